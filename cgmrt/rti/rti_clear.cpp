@@ -2,6 +2,7 @@
 // position with an offset it advances; a scanner that does not find its form
 // puts the offset back. Digit runs, names and tokens are bounded so that no
 // text can make them grow or overflow.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,12 @@ int EndsToken(int c) {
          c == '\'' || c == '%';
 }
 
+int Restore(RTIP_Scan* s, int64_t start) {
+  s->pos = start;
+  SetEnd(s);
+  return 0;
+}
+
 int Accumulate(int64_t* value, int radix, int digit) {
   if (*value >= kSaturate / radix) return 0;
   *value = *value * radix + digit;
@@ -47,13 +54,6 @@ int Accumulate(int64_t* value, int radix, int digit) {
 }
 
 }  // namespace
-
-RTIP_Scan RTIP_ScanHere() {
-  RTI_FileContext* ctx = RTIP_Current();
-  RTIP_Scan s{ctx->readPos, 0, ctx->dataEnd - ctx->readPos, 0};
-  SetEnd(&s);
-  return s;
-}
 
 int RTIP_CommitAndRefill(RTIP_Scan* s, int64_t count) {
   RTI_FileContext* ctx = RTIP_Current();
@@ -63,8 +63,25 @@ int RTIP_CommitAndRefill(RTIP_Scan* s, int64_t count) {
   return failed;
 }
 
+namespace {
+
+// Separators by one table look-up: blanks, control characters 9 to 13 and
+// parentheses.
+struct SeparatorClass {
+  bool separator[256] = {};
+  constexpr SeparatorClass() {
+    for (int c = 9; c <= 13; c++) separator[c] = true;
+    separator[static_cast<unsigned char>(' ')] = true;
+    separator[static_cast<unsigned char>('(')] = true;
+    separator[static_cast<unsigned char>(')')] = true;
+  }
+};
+constexpr SeparatorClass kSeparators;
+
+}  // namespace
+
 int RTIP_IsSeparator(int c) {
-  return (c >= 9 && c <= 13) || c == ' ' || c == '(' || c == ')';
+  return c >= 0 && c < 256 && kSeparators.separator[c];
 }
 
 int RTIP_IsHexDigit(int c) {
@@ -98,41 +115,56 @@ int RTIP_AtSeparator(RTIP_Scan* s) {
   return RTIP_IsSeparator(Peek(s));
 }
 
-int RTIP_SkipSeparators(RTIP_Scan* s) {
+// Kept inline in this unit's scanners, which skip separators around every
+// value.
+[[gnu::always_inline]] static inline void Separators(RTIP_Scan* s) {
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
   for (;;) {
-    while (s->pos < s->len && RTIP_IsSeparator(s->text[s->pos])) s->pos++;
-    if (!OneComment(s)) break;
+    int64_t pos = s->pos;
+    while (pos < len && kSeparators.separator[text[pos]]) pos++;
+    s->pos = pos;
+    if (pos >= len || text[pos] != '%' || !OneComment(s)) break;
   }
   SetEnd(s);
+}
+
+int RTIP_SkipSeparators(RTIP_Scan* s) {
+  Separators(s);
   return 1;
 }
 
 int RTIP_SkipBlanks(RTIP_Scan* s) {
   int64_t start = s->pos;
-  RTIP_SkipSeparators(s);
+  Separators(s);
   return s->pos > start;
+}
+
+// Separators, then a comma with the separators after it; whether the comma
+// was there (the separators before it are skipped either way).
+static int SeparatorsAndComma(RTIP_Scan* s) {
+  Separators(s);
+  if (Peek(s) != ',') return 0;
+  s->pos++;
+  Separators(s);
+  return 1;
 }
 
 int RTIP_SkipComma(RTIP_Scan* s) {
   int64_t start = s->pos;
-  RTIP_SkipSeparators(s);
-  if (Peek(s) == ',') {
-    s->pos++;
-    RTIP_SkipSeparators(s);
-    return 1;
-  }
-  s->pos = start;
-  SetEnd(s);
-  return 0;
+  return SeparatorsAndComma(s) || Restore(s, start);
 }
 
+// A comma with the separators around it, or else at least one separator:
+// the separators before a comma are walked once whichever it turns out to be.
 int RTIP_SkipValueSeparator(RTIP_Scan* s) {
-  return RTIP_SkipComma(s) || RTIP_SkipBlanks(s);
+  int64_t start = s->pos;
+  return SeparatorsAndComma(s) || s->pos > start;
 }
 
 int RTIP_AtTerminator(RTIP_Scan* s) {
   int64_t start = s->pos;
-  RTIP_SkipSeparators(s);
+  Separators(s);
   int c = Peek(s);
   if (c == '/' || c == ';') {
     s->pos++;
@@ -251,25 +283,72 @@ constexpr NameFold kNameFold;
 }  // namespace
 
 // As CollectToken over name characters, by one table look-up a character:
-// every clear-text element starts with a name.
-int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {
+// every clear-text element starts with a name. The folded name is hashed as
+// it is built, so that the keyword table needs no second pass over it.
+[[gnu::always_inline]] static inline int NameHashed(RTIP_Scan* s, char* name, int* length,
+                                                    uint32_t* hash) {
   const unsigned char* text = s->text;
   const int64_t len = s->len;
   int64_t pos = s->pos;
   int n = 0;
+  uint32_t h = RTIP_NAME_HASH_SEED;
+  // Most names are letters and digits only, well within the bound: those
+  // need no test for a dropped character or the bound on each.
+  const int64_t plain = std::min(len, pos + RTIP_MAX_TOKEN);
+  for (; pos < plain; pos++) {
+    const unsigned char f = kNameFold.fold[text[pos]];
+    if (f <= 1) break;
+    name[n++] = static_cast<char>(f);
+    h = RTIP_NameHashStep(h, f);
+  }
   for (; pos < len; pos++) {
     const unsigned char f = kNameFold.fold[text[pos]];
     if (f == 0) break;
     if (f == 1) continue;
     if (n >= RTIP_MAX_TOKEN) return 0;
     name[n++] = static_cast<char>(f);
+    h = RTIP_NameHashStep(h, f);
   }
   name[n] = 0;
   *length = n;
   if (n == 0) return 0;
+  *hash = h;
   s->pos = pos;
   SetEnd(s);
   return 1;
+}
+
+int RTIP_ScanNameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash) {
+  return NameHashed(s, name, length, hash);
+}
+
+// An element's keyword: separators, the name and its look-up, the steps
+// inline in one function as every clear-text element starts with them.
+int RTIP_ScanKeyword(RTIP_Scan* s, int* code) {
+  int64_t start = s->pos;
+  Separators(s);
+  char name[RTIP_MAX_TOKEN + 1];
+  int length = 0;
+  uint32_t hash = 0;
+  if (!NameHashed(s, name, &length, &hash)) {
+    // Only blanks up to the end: the file ended where an element was due.
+    int atEnd = s->pos >= s->len;
+    s->pos = start;
+    return RTIP_SetError(atEnd ? 2020 : 2012);
+  }
+  int found = RTIP_LookupHashedName(name, length, hash);
+  if (found < 0) {
+    s->pos = start;
+    return RTIP_SetError(2012);
+  }
+  *code = found;
+  s->end = s->pos >= s->len;
+  return 0;
+}
+
+int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {
+  uint32_t hash;
+  return RTIP_ScanNameHashed(s, name, length, &hash);
 }
 
 static int TokenUntil(RTIP_Scan* s, char* token, int* length) {
@@ -333,44 +412,50 @@ int RTIP_ScanSign(RTIP_Scan* s, int* negative) {
   return 1;
 }
 
-int RTIP_ScanDigits(RTIP_Scan* s, int64_t* value) {
-  int64_t start = s->pos;
+namespace {
+
+// A signed decimal integer read in place: an optional sign, then digits
+// with '_' and '$' dropped after the first. *based is set when the text is
+// an optional sign, one to three digits and '#': the start of a based
+// integer.
+[[gnu::always_inline]] inline int DecimalInteger(RTIP_Scan* s, int64_t* value, bool* based) {
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  int64_t pos = s->pos;
+  *based = false;
+  bool negative = false;
+  if (pos < len && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  const int64_t first = pos;
   int digits = 0;
   int64_t v = 0;
-  for (;;) {
-    int c = Peek(s);
+  // Up to 18 digits in a row can neither reach the bound nor overflow the
+  // value: those are taken without the checks.
+  for (const int64_t plain = std::min(len, pos + 18); pos < plain && IsDigit(text[pos]); pos++) {
+    v = v * 10 + (text[pos] - '0');
+    digits++;
+  }
+  for (; pos < len; pos++) {
+    const int c = text[pos];
     if (IsDigit(c)) {
       // A digit run is bounded; one that overflows the value is refused.
-      if (++digits > RTIP_MAX_TOKEN || !Accumulate(&v, 10, c - '0')) {
-        s->pos = start;
-        return 0;
-      }
+      if (++digits > RTIP_MAX_TOKEN || !Accumulate(&v, 10, c - '0')) return Restore(s, s->pos);
     } else if (!(digits > 0 && (c == '_' || c == '$'))) {
+      *based = c == '#' && digits <= 3 && pos - first == digits;
       break;
     }
-    s->pos++;
   }
-  if (digits == 0) {
-    s->pos = start;
-    return 0;
-  }
-  *value = v;
+  if (digits == 0) return Restore(s, s->pos);
+  *value = negative ? -v : v;
+  s->pos = pos;
   SetEnd(s);
   return 1;
 }
 
+}  // namespace
+
 int RTIP_ScanInteger(RTIP_Scan* s, int64_t* value) {
-  int64_t start = s->pos;
-  int negative;
-  RTIP_ScanSign(s, &negative);
-  int64_t v;
-  if (!RTIP_ScanDigits(s, &v)) {
-    s->pos = start;
-    SetEnd(s);
-    return 0;
-  }
-  *value = negative ? -v : v;
-  return 1;
+  bool based;
+  return DecimalInteger(s, value, &based);
 }
 
 int RTIP_ScanRadix(RTIP_Scan* s, int* radix) {
@@ -435,22 +520,22 @@ int RTIP_ScanBasedInteger(RTIP_Scan* s, int64_t* value) {
   return 1;
 }
 
-// Whether a based integer can start here: after an optional sign, one to
-// three digits and then '#'. Most integers are plain decimals and are
-// scanned once.
-static bool MayBeBased(const RTIP_Scan* s) {
-  int64_t pos = s->pos;
-  if (pos < s->len && (s->text[pos] == '+' || s->text[pos] == '-')) pos++;
-  int digits = 0;
-  while (digits < 3 && pos < s->len && IsDigit(s->text[pos])) {
-    pos++;
-    digits++;
-  }
-  return digits > 0 && pos < s->len && s->text[pos] == '#';
-}
-
+// Most integers are plain decimals and are scanned once; only where the
+// decimal scan ends on the '#' of a radix is the based form tried.
 int RTIP_ScanIntegerValue(RTIP_Scan* s, int64_t* value) {
-  return (MayBeBased(s) && RTIP_ScanBasedInteger(s, value)) || RTIP_ScanInteger(s, value);
+  const int64_t start = s->pos;
+  bool based;
+  int64_t decimal;
+  if (!DecimalInteger(s, &decimal, &based)) return 0;
+  if (based) {
+    const int64_t after = s->pos;
+    s->pos = start;
+    if (RTIP_ScanBasedInteger(s, value)) return 1;
+    s->pos = after;
+    SetEnd(s);
+  }
+  *value = decimal;
+  return 1;
 }
 
 int RTIP_ScanInt32(RTIP_Scan* s, int32_t* value) {
@@ -494,12 +579,6 @@ bool Convert(const RTIP_Scan* s, int64_t from, double* value) {
   if (ec != std::errc() || ptr != last) return false;
   *value = v;
   return true;
-}
-
-int Restore(RTIP_Scan* s, int64_t start) {
-  s->pos = start;
-  SetEnd(s);
-  return 0;
 }
 
 }  // namespace
@@ -553,6 +632,77 @@ int RTIP_ScanScaledReal(RTIP_Scan* s, double* value) {
   return 1;
 }
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLastExactPower = 22;
+constexpr uint64_t kExactMantissa = UINT64_C(1) << 53;
+
+// The usual shapes of a real in one pass: an optional sign, digits, an
+// optional '.' and digits, and an optional exponent with digits. A value
+// whose digits fit a double's mantissa exactly and whose scale is an exact
+// power of ten is one correctly rounded multiplication or division, the
+// double the full conversion gives; other values are converted from the
+// text. 0, with the position unchanged, for any other shape (a bounded run
+// too long, an exponent mark without digits) or a value out of range: the
+// forms are then tried one by one.
+int ScanRealOnce(RTIP_Scan* s, double* value) {
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  const int64_t start = s->pos;
+  int64_t pos = start;
+  bool negative = false;
+  if (pos < len && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  uint64_t mantissa = 0;
+  int whole = 0, fraction = 0;
+  for (; pos < len && IsDigit(text[pos]); pos++) {
+    if (++whole > RTIP_MAX_TOKEN) return 0;
+    if (whole <= 19) mantissa = mantissa * 10 + (text[pos] - '0');
+  }
+  if (pos < len && text[pos] == '.') {
+    for (pos++; pos < len && IsDigit(text[pos]); pos++) {
+      if (++fraction > RTIP_MAX_TOKEN) return 0;
+      if (whole + fraction <= 19) mantissa = mantissa * 10 + (text[pos] - '0');
+    }
+  }
+  if (whole + fraction == 0) return 0;
+  int64_t exponent = 0;
+  if (pos < len && (text[pos] == 'e' || text[pos] == 'E')) {
+    pos++;
+    bool negativeExponent = false;
+    if (pos < len && (text[pos] == '+' || text[pos] == '-')) negativeExponent = text[pos++] == '-';
+    int digits = 0;
+    for (; pos < len && IsDigit(text[pos]); pos++) {
+      if (++digits > RTIP_MAX_TOKEN) return 0;
+      if (exponent < 100000000) exponent = exponent * 10 + (text[pos] - '0');
+    }
+    if (digits == 0) return 0;
+    if (negativeExponent) exponent = -exponent;
+  }
+  const int64_t scale = exponent - fraction;
+  double v;
+  if (whole + fraction <= 19 && mantissa <= kExactMantissa && scale >= -kLastExactPower &&
+      scale <= kLastExactPower) {
+    v = static_cast<double>(mantissa);
+    v = scale >= 0 ? v * kExactPowers[scale] : v / kExactPowers[-scale];
+    if (negative) v = -v;
+  } else {
+    s->pos = pos;
+    const bool converted = Convert(s, start, &v);
+    s->pos = start;
+    if (!converted) return 0;
+  }
+  *value = v;
+  s->pos = pos;
+  SetEnd(s);
+  return 1;
+}
+
+}  // namespace
+
 int RTIP_ScanReal(RTIP_Scan* s, double* value) {
   // A based integer is a real as well.
   int64_t based;
@@ -560,7 +710,7 @@ int RTIP_ScanReal(RTIP_Scan* s, double* value) {
     *value = static_cast<double>(based);
     return 1;
   }
-  return RTIP_ScanScaledReal(s, value) || RTIP_ScanMantissa(s, value);
+  return ScanRealOnce(s, value) || RTIP_ScanScaledReal(s, value) || RTIP_ScanMantissa(s, value);
 }
 
 int RTIP_ScanVdc(RTIP_Scan* s, int vdcType, CGM_VdcValue* value) {
@@ -584,7 +734,7 @@ int RTIP_ScanPointValue(RTIP_Scan* s, CGM_Point* point) {
   // Parentheses are separators, so an enclosed point needs nothing more
   // than the separators around it.
   int64_t start = s->pos;
-  RTIP_SkipSeparators(s);
+  Separators(s);
   if (RTIP_ScanPoint(s, point)) return 1;
   s->pos = start;
   SetEnd(s);

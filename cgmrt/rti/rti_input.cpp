@@ -47,9 +47,9 @@ struct NameLookup {
   std::array<Slot, kSlots> slots{};
 
   static uint32_t Hash(const char* name, int64_t length) {
-    uint32_t h = 2166136261u;
+    uint32_t h = RTIP_NAME_HASH_SEED;
     for (int64_t i = 0; i < length; i++)
-      h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+      h = RTIP_NameHashStep(h, static_cast<unsigned char>(name[i]));
     return h;
   }
 
@@ -70,12 +70,20 @@ struct NameLookup {
     }
   }
 
-  int Find(const char* name, int64_t length) const {
-    for (uint32_t i = Hash(name, length);; i++) {
+  int Find(const char* name, int64_t length, uint32_t hash) const {
+    for (uint32_t i = hash;; i++) {
       const Slot& slot = slots[i & (kSlots - 1)];
       if (slot.keyword == nullptr) return -1;
-      if (slot.length == length && std::memcmp(slot.keyword, name, length) == 0) return slot.code;
+      if (slot.length == length && Same(slot.keyword, name, length)) return slot.code;
     }
+  }
+
+  // Keywords are a few characters long: compared in place rather than
+  // through a library call.
+  static bool Same(const char* a, const char* b, int64_t length) {
+    for (int64_t i = 0; i < length; i++)
+      if (a[i] != b[i]) return false;
+    return true;
   }
 };
 
@@ -120,7 +128,11 @@ int RTIP_LookupBinary(int elementClass, int id) {
 }
 
 int RTIP_LookupName(const char* name, int64_t length) {
-  return Names().Find(name, length);
+  return Names().Find(name, length, NameLookup::Hash(name, length));
+}
+
+int RTIP_LookupHashedName(const char* name, int64_t length, uint32_t hash) {
+  return Names().Find(name, length, hash);
 }
 
 int RTIP_AtEndOfData() {
@@ -239,27 +251,6 @@ int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
     *length = w2 & 0x7FFF;
     *more = w2 >> 15;
   }
-  return 0;
-}
-
-int RTIP_ScanKeyword(RTIP_Scan* s, int* code) {
-  int64_t start = s->pos;
-  RTIP_SkipSeparators(s);
-  char name[RTIP_MAX_TOKEN + 1];
-  int length = 0;
-  if (!RTIP_ScanName(s, name, &length)) {
-    // Only blanks up to the end: the file ended where an element was due.
-    int atEnd = s->pos >= s->len;
-    s->pos = start;
-    return RTIP_SetError(atEnd ? 2020 : 2012);
-  }
-  int found = RTIP_LookupName(name, length);
-  if (found < 0) {
-    s->pos = start;
-    return RTIP_SetError(2012);
-  }
-  *code = found;
-  s->end = s->pos >= s->len;
   return 0;
 }
 

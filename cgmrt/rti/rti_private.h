@@ -145,6 +145,13 @@ int RTIP_SkipBinaryBytes(int64_t count);
 // mapped; class -1 finds the set names); -1 when nothing matches.
 int RTIP_LookupBinary(int elementClass, int id);
 int RTIP_LookupName(const char* name, int64_t length);
+// The same for a name whose hash is known (from RTIP_ScanNameHashed).
+int RTIP_LookupHashedName(const char* name, int64_t length, uint32_t hash);
+// The keyword hash (FNV-1a over the folded name's bytes).
+inline constexpr uint32_t RTIP_NAME_HASH_SEED = 2166136261u;
+inline uint32_t RTIP_NameHashStep(uint32_t hash, unsigned char c) {
+  return (hash ^ c) * 16777619u;
+}
 
 // Points the parse window at a block of memory for as long as it lives, so
 // that the readers parse the block (a wrapped record, the contents of a
@@ -195,7 +202,12 @@ int RTIP_ReadRemaining(RTIP_ElementState* st, unsigned char* destination, int64_
 int RTIP_MeasureRemaining(RTIP_ElementState* st, int64_t* total);
 
 // --- Clear-text scanners (1 found, 0 not found with the position restored) --
-RTIP_Scan RTIP_ScanHere();  // the text from the current read position
+// The text from the current read position.
+inline RTIP_Scan RTIP_ScanHere() {
+  RTI_FileContext* ctx = RTIP_Current();
+  const int64_t len = ctx->dataEnd - ctx->readPos;
+  return RTIP_Scan{ctx->readPos, 0, len, len <= 0};
+}
 int RTIP_IsSeparator(int c);
 int RTIP_IsHexDigit(int c);
 int RTIP_SkipComment(RTIP_Scan* s);
@@ -210,14 +222,16 @@ int RTIP_AtTerminator(RTIP_Scan* s);
 int RTIP_ScanQuotedString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned);
 int RTIP_ScanStringValue(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned);
 int RTIP_ScanLastString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned);
-// A name, folded, into a buffer of RTIP_MAX_TOKEN + 1 bytes (terminated).
+// A name, folded, into a buffer of RTIP_MAX_TOKEN + 1 bytes (terminated);
+// the hashed form also gives the hash of the folded name (RTIP_NameHashStep
+// over its characters from RTIP_NAME_HASH_SEED).
 int RTIP_ScanName(RTIP_Scan* s, char* name, int* length);
+int RTIP_ScanNameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash);
 int RTIP_ScanToken(RTIP_Scan* s, char* token, int* length);
 int RTIP_ScanTokenToEnd(RTIP_Scan* s, char* token, int* length);
 int RTIP_MatchKeyword(const char* name, int length, const int* set, int count, int* position);
 int RTIP_MatchElementName(const char* name, int length, int* code);
 int RTIP_ScanSign(RTIP_Scan* s, int* negative);
-int RTIP_ScanDigits(RTIP_Scan* s, int64_t* value);
 int RTIP_ScanInteger(RTIP_Scan* s, int64_t* value);
 // Based integers: a radix 2 to 16 in decimal and "#"; the digits valid in
 // that radix (at most RTIP_MAX_TOKEN, copied to digits); their value,

@@ -57,6 +57,20 @@ TEST(Tables, LookupsFollowCodeOrderAndMapOldCodings) {
                                                       : first;
     EXPECT_EQ(RTIP_LookupName(keyword.data(), e.length), expected) << keyword;
     EXPECT_EQ(RTIP_LookupName((keyword + "#").data(), e.length + 1), -1) << keyword;
+    // Scanned from text in lower case with an underscore in it, the keyword
+    // finds the same code, and the scan ends where the name does.
+    std::string written = " ";
+    for (char c : keyword) {
+      written += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      if (written.size() == 2) written += '_';
+    }
+    written += " 1;";
+    RTIP_Scan scan{reinterpret_cast<const unsigned char*>(written.data()), 0,
+                   static_cast<int64_t>(written.size()), 0};
+    int scanned = -1;
+    EXPECT_EQ(RTIP_ScanKeyword(&scan, &scanned), 0) << written;
+    EXPECT_EQ(scanned, expected) << written;
+    EXPECT_EQ(scan.pos, static_cast<int64_t>(written.size()) - 3) << written;
   }
   int position = -1;
   EXPECT_EQ(RTIP_MatchKeyword("HATCH", 5, CGMW_SetInteriorStyle,

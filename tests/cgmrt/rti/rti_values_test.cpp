@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "cgmrt/rti/rti_private.h"
@@ -188,6 +189,11 @@ TEST_F(Values, ClearTextNumbers) {
       {"1_000", true, 1000},
       {"-", false, 0},
       {"4294967295", true, 4294967295LL},
+      // Around the bound of the value: up to 2^62 / 10 before the last digit.
+      {"999999999999999999", true, 999999999999999999LL},
+      {"1000000000000000000", true, 1000000000000000000LL},
+      {"-4_611_686_018_427_387_90", true, -461168601842738790LL},
+      {"4611686018427387903", false, 0},
   };
   for (const auto& c : ints) {
     SCOPED_TRACE(c.text);
@@ -198,6 +204,49 @@ TEST_F(Values, ClearTextNumbers) {
       EXPECT_EQ(v, c.expected);
     } else {
       EXPECT_EQ(s.pos, 0);
+    }
+  }
+}
+
+TEST_F(Values, ClearTextRealsMatchTheFormByFormConversion) {
+  // A real is scanned in one pass where it can be; it must give the very
+  // bits, the same end and the same refusals as trying a based integer, the
+  // exponent form and then the mantissa form, each converted from its text.
+  const std::string long20 = "12345678901234567890";
+  // clang-format off
+  const std::string cases[] = {
+      "0", "-0", "+0", "-0.0", "0.", ".0", "-.5", "+.5", ".", "-", "+", "5.", "-5.", "5.e3",
+      ".5e-3", "1e", "1e+", "1E-", "3E ", "7e0", "7e22", "7e23", "7e-22", "7e-23", "1.5E2",
+      "-2.5e-1", "0.1", "0.3", "2.675", "1.7976931348623157e308", "1.8e308", "1e999", "1e-999",
+      "4.9e-324", "2.2250738585072014e-308", "9007199254740993", "9007199254740992",
+      "9007199254740991.5", "123456789012345678", "1234567890123456789", long20, long20 + ".5",
+      "0." + long20, "0.000000000000000000001", "1e0000000000000000000000005",
+      "1e-0000000000000000000000005", "00000000000000000000001.5", "3.14159265358979323846",
+      "1_0", "2$", "12#3", "1.2.3", "1e5e5", "--1", "+-1", "1e" + std::string(300, '1'),
+      std::string(255, '9') + ".5", "1." + std::string(256, '0'), std::string(255, '0') + "1",
+      "5e-1;", "8.5,", "6.25)", "1.0E+00 "};
+  // clang-format on
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    RTIP_Scan fast = Text(text);
+    double v = -1;
+    const int found = RTIP_ScanReal(&fast, &v);
+    const int64_t end = fast.pos;
+    RTIP_Scan slow = Text(text);
+    double w = -1;
+    int64_t based = 0;
+    int expected = RTIP_ScanBasedInteger(&slow, &based);
+    if (expected)
+      w = static_cast<double>(based);
+    else
+      expected = RTIP_ScanScaledReal(&slow, &w) || RTIP_ScanMantissa(&slow, &w);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(end, slow.pos);
+    if (expected) {
+      uint64_t a, b;
+      std::memcpy(&a, &v, sizeof a);
+      std::memcpy(&b, &w, sizeof b);
+      EXPECT_EQ(a, b) << v << " against " << w;
     }
   }
 }
