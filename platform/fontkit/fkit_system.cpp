@@ -37,14 +37,10 @@ bool HasCacheDirs(FcConfig* config) {
 // listing tools; that parse costs a third of the start-up and changes no
 // rule, folder or font, so it is left out. A configuration that fails to
 // parse or names no cache folder gets fontconfig's own start-up, which
-// mends both. When there is no configuration file at all, that start-up is
-// the only one tried, so that its report of the missing file comes once.
+// mends both.
 FcConfig* LoadConfig() {
   FcConfig* config = FcConfigCreate();
-  FcChar8* file = config ? FcConfigGetFilename(config, nullptr) : nullptr;
-  const bool found = file != nullptr;
-  if (file) FcStrFree(file);
-  if (found && FcConfigParseAndLoad(config, nullptr, FcTrue) && HasCacheDirs(config) &&
+  if (config && FcConfigParseAndLoad(config, nullptr, FcTrue) && HasCacheDirs(config) &&
       FcConfigBuildFonts(config))
     return config;
   if (config) FcConfigDestroy(config);
