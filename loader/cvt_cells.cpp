@@ -1,8 +1,6 @@
 // Cell arrays and tiles to images.
 #include "loader/cvt_cells.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include "foundation/ut_dict.h"
 #include "foundation/ut_error.h"
 #include "loader/cvt_text.h"
+#include "loader/cvt_zlib.h"
 #include "model/ob_color.h"
 #include "model/ob_kinds.h"
 #include "raster/img_ccitt.h"
@@ -614,8 +613,10 @@ int CVT_DecodeLzwTile(const uint8_t* data, int64_t length, uint8_t* out, int64_t
 int CVT_InflateTile(const uint8_t* data, int64_t length, uint8_t* out, int64_t capacity) {
   if (!data || length <= 0 || !out || capacity <= 0 || length > UINT32_MAX || capacity > UINT32_MAX)
     return 1;
+  const CVT_ZlibCalls* zlib = CVT_Zlib();
+  if (!zlib) return 1;
   uLongf size = static_cast<uLongf>(capacity);
-  return uncompress(out, &size, data, static_cast<uLong>(length)) == Z_OK ? 0 : 1;
+  return zlib->uncompress(out, &size, data, static_cast<uLong>(length)) == Z_OK ? 0 : 1;
 }
 
 namespace {

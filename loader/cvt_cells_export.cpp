@@ -2,8 +2,6 @@
 // element data of TILE, BITONAL TILE and CELL ARRAY.
 #include "loader/cvt_cells_export.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "foundation/ut_error.h"
 #include "loader/cvt_cells.h"
 #include "loader/cvt_text.h"
+#include "loader/cvt_zlib.h"
 #include "model/ob_color.h"
 #include "model/ob_kinds.h"
 #include "raster/img_ccitt.h"
@@ -249,10 +248,12 @@ int CVT_DeflateTile(const uint8_t* pixels, int width, int height, int direct, in
   *length = 0;
   uint8_t* rows = nullptr;
   int64_t size = 0;
+  const CVT_ZlibCalls* zlib = CVT_Zlib();
+  if (!zlib) return 1;
   if (CVT_PackTileRows(pixels, width, height, direct, 3, paddingCode, &rows, &size)) return 1;
-  uLongf capacity = compressBound(static_cast<uLong>(size));
+  uLongf capacity = zlib->compressBound(static_cast<uLong>(size));
   uint8_t* buffer = Block(static_cast<int64_t>(capacity));
-  int z = buffer ? compress(buffer, &capacity, rows, static_cast<uLong>(size)) : Z_MEM_ERROR;
+  int z = buffer ? zlib->compress(buffer, &capacity, rows, static_cast<uLong>(size)) : Z_MEM_ERROR;
   std::free(rows);
   if (z != Z_OK || capacity == 0) {
     std::free(buffer);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/ut_error.h"
@@ -78,10 +79,10 @@ enum Tok {
 };
 
 struct Keyword {
-  const char* text;
+  std::string_view text;
   Tok tok;
 };
-const Keyword kKeywords[] = {
+constexpr Keyword kKeywords[] = {
     {"MENU_BAR", T_MENU_BAR},
     {"TOOL_BAR", T_TOOL_BAR},
     {"POPUP_MENU", T_POPUP_MENU},
@@ -102,6 +103,20 @@ const Keyword kKeywords[] = {
     {"OR", T_OR},
     {"NOT", T_NOT},
 };
+
+// Whether `c` continues an identifier. ASCII is answered here, as every
+// locale classifies it; other bytes go to the library as before.
+inline bool IdentChar(unsigned char c) {
+  if (c < 0x80)
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  return std::isalnum(c) != 0;
+}
+
+inline bool IdentStart(unsigned char c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+  return std::isalpha(c) != 0;
+}
 
 constexpr size_t kTokenMax = 99;  // identifiers and keywords hold at most this
 
@@ -153,7 +168,7 @@ class Lexer {
         return t;
       }
       if (c == '"') return String();
-      if (std::isalpha(c) || c == '_' || c == '-') return Word();
+      if (IdentStart(c)) return Word();
       if (c >= 0x80) {
         std::fputc(c, listing_);
         ++pos_;
@@ -171,21 +186,18 @@ class Lexer {
     Token t;
     t.line = line_;
     size_t start = pos_;
-    while (pos_ < length_) {
-      unsigned char c = static_cast<unsigned char>(text_[pos_]);
-      if (!(std::isalnum(c) || c == '_' || c == '-')) break;
-      ++pos_;
-    }
+    while (pos_ < length_ && IdentChar(static_cast<unsigned char>(text_[pos_]))) ++pos_;
     if (pos_ - start > kTokenMax) {
       UT_Diagnostic("APPlex: %s\n", "Token buffer overflow");
       overflow_ = true;
       t.tok = T_EOF;
       return t;
     }
-    t.text.assign(text_ + start, pos_ - start);
+    const std::string_view word(text_ + start, pos_ - start);
+    t.text.assign(word);
     t.tok = T_IDENT;
     for (const Keyword& k : kKeywords) {
-      if (t.text == k.text) {
+      if (word == k.text) {
         t.tok = k.tok;
         return t;
       }
@@ -203,6 +215,13 @@ class Lexer {
     ++pos_;
     bool closed = false;
     while (pos_ < length_) {
+      // The plain run up to the next quote, backslash or line end is taken
+      // whole.
+      size_t run = pos_;
+      while (run < length_ && text_[run] != '"' && text_[run] != '\\' && text_[run] != '\n') ++run;
+      t.text.append(text_ + pos_, run - pos_);
+      pos_ = run;
+      if (pos_ >= length_) break;
       char c = text_[pos_++];
       if (c == '\\' && pos_ < length_) {
         c = text_[pos_++];
@@ -219,7 +238,10 @@ class Lexer {
     }
     if (!closed) AP_MenuBarErrorAt("Unterminated quoted string", t.line);
     t.tok = T_STRING;
-    if (strcasecmp(t.text.c_str(), "AUTHOR") == 0 || strcasecmp(t.text.c_str(), "RUNTIME") == 0)
+    // Both words are six letters or more; a shorter text (up to its first
+    // null) cannot be either.
+    if (t.text.size() >= 6 &&
+        (strcasecmp(t.text.c_str(), "AUTHOR") == 0 || strcasecmp(t.text.c_str(), "RUNTIME") == 0))
       t.tok = T_PROGRAM;
     return t;
   }
@@ -333,7 +355,8 @@ class Parser {
     bool any = false;
     for (;;) {
       if (tok_.tok == T_STRING || tok_.tok == T_SEPARATOR) {
-        names.push_back({tok_.tok == T_SEPARATOR ? "SEPARATOR" : tok_.text, tok_.line});
+        names.push_back(
+            {tok_.tok == T_SEPARATOR ? std::string("SEPARATOR") : std::move(tok_.text), tok_.line});
       } else if (tok_.tok == T_IDENT) {
         Error("Expected quoted string for Name");
         names.push_back({tok_.text, tok_.line});
@@ -391,10 +414,10 @@ class Parser {
   // an error; false (after a syntax error) otherwise.
   bool Text(const char* what, std::string* value) {
     if (tok_.tok == T_STRING) {
-      *value = tok_.text;
+      *value = std::move(tok_.text);
     } else if (tok_.tok == T_IDENT) {
       Error(std::string("Expected quoted string for ") + what);
-      *value = tok_.text;
+      *value = std::move(tok_.text);
     } else {
       SyntaxError();
       return false;
@@ -481,27 +504,27 @@ class Parser {
       case T_LABEL:
         if (!Text("LABEL", &value)) return false;
         if (d.hasLabel) Error(Quoted2("Overwrite LABEL\"%s\" with \"%s\"", d.label, value));
-        d.label = value;
+        d.label = std::move(value);
         d.hasLabel = true;
         return true;
       case T_MNEMONIC:
         if (!Text("MNEMONIC", &value)) return false;
         if (d.hasMnemonic)
           Error(Quoted2("Overwrite MNEMONICS\"%s\" with \"%s\"", d.mnemonic, value));
-        d.mnemonic = value;
+        d.mnemonic = std::move(value);
         d.hasMnemonic = true;
         return true;
       case T_HELP:
         if (!Text("HELP", &value)) return false;
         if (d.hasHelp) Error(Quoted2("Overwrite HELP \"%s\" with \"%s\"", d.help, value));
-        d.help = value;
+        d.help = std::move(value);
         d.hasHelp = true;
         return true;
       case T_STATUS_BAR_HELP:
         if (!Text("STATUS_BAR_HELP", &value)) return false;
         if (d.hasStatus)
           Error(Quoted2("Overwrite STATUS_BAR_HELP\"%s\" with \"%s\"", d.statusHelp, value));
-        d.statusHelp = value;
+        d.statusHelp = std::move(value);
         d.hasStatus = true;
         return true;
       case T_TOOL_BAR_BITMAP: {
@@ -516,7 +539,7 @@ class Parser {
         }
         if (d.hasBitmap)
           Error(Quoted2("Overwrite TOOL_BAR_BITMAP_FILE\"%s\" with \"%s\"", d.bitmap, value));
-        d.bitmap = value;
+        d.bitmap = std::move(value);
         d.hasBitmap = true;
         return true;
       }
@@ -546,10 +569,10 @@ class Parser {
     auto d = std::make_unique<mb::Definition>();
     d->line = tok_.line;
     if (tok_.tok == T_STRING) {
-      d->name = tok_.text;
+      d->name = std::move(tok_.text);
     } else if (tok_.tok == T_IDENT) {
       Error("Expected quoted string for Name");
-      d->name = tok_.text;
+      d->name = std::move(tok_.text);
     } else {
       if (!SyntaxError()) return;
       if (SkipPastEnd()) Error("Invalid MENU_ITEM");

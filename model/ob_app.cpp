@@ -37,16 +37,13 @@ bool MakeDefaultSheet(OB_Application* app) {
   return app->defaultSheet != nullptr && OB_SheetColorsToWrite(app->defaultSheet) != nullptr;
 }
 
-// Puts the 20 built-in patterns into the default sheet's pattern table.
+// Puts the 20 built-in patterns into the default sheet's pattern table,
+// new and empty here, so they go in as they are made rather than through a
+// table of their own merged in and thrown away.
 bool AddBuiltinPatterns(OB_Sheet* sheet) {
   UT_Dict* patterns = OB_SheetPatternsToWrite(sheet);
   if (!patterns) return false;
-  UT_Dict* builtins = OB_MakeBuiltinPatterns();
-  if (!builtins) return false;
-  const int count = builtins->list ? builtins->list->count : 0;
-  const bool merged = OB_PatternTableMerge(patterns, builtins) != 0;
-  OB_PatternTableDestroy(builtins);
-  return merged && count == OB_BUILTIN_PATTERN_COUNT;
+  return OB_AddBuiltinPatterns(patterns) == OB_BUILTIN_PATTERN_COUNT;
 }
 
 // The default sheet's markers take the colour of its lines.

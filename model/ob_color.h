@@ -177,8 +177,10 @@ int OB_GetSelectColor(OB_Window* window, OB_ColorEntry** entry);
 int OB_SetSelectColor(void* spare, const char* name);
 int OB_GetSelectColorName(const char** name);
 
-// Built-in patterns.
+// Built-in patterns: a table of them, or added to `table` in their order
+// (the count added, short of OB_BUILTIN_PATTERN_COUNT when memory runs out).
 UT_Dict* OB_MakeBuiltinPatterns(void);
+int OB_AddBuiltinPatterns(UT_Dict* table);
 struct OB_PatternImageRequest {
   IMG_Image** image;
   int32_t width;

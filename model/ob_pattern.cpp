@@ -311,21 +311,27 @@ int OB_FillPatternImage(const OB_PatternFillRequest* request) {
   return 0;
 }
 
-UT_Dict* OB_MakeBuiltinPatterns(void) {
-  UT_Dict* table = OB_PatternTableCreate();
-  if (!table) return nullptr;
+int OB_AddBuiltinPatterns(UT_Dict* table) {
+  int added = 0;
   for (const OB_BuiltinPattern& row : OB_BuiltinPatternTable) {
     IMG_Image* image = nullptr;
     OB_PatternImageRequest make{&image, row.width, row.height};
-    if (OB_MakePatternImage(&make) != 0) return table;
+    if (OB_MakePatternImage(&make) != 0) return added;
     OB_PatternFillRequest fill{image, row.width, row.height, row.cells};
     OB_FillPatternImage(&fill);
     OB_PatternValue value{row.width, row.height, image};
     if (!OB_PatternTableAdd(table, &value, row.name, nullptr)) {
       IMG_DestroyImage(image);
       OB_SetLastError(OB_ERR_NO_MEMORY);
-      return table;
+      return added;
     }
+    ++added;
   }
+  return added;
+}
+
+UT_Dict* OB_MakeBuiltinPatterns(void) {
+  UT_Dict* table = OB_PatternTableCreate();
+  if (table) OB_AddBuiltinPatterns(table);
   return table;
 }

@@ -6,6 +6,7 @@
 #include "winui/wui_cursor_pictures.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/win32/win_window.h"
@@ -151,59 +152,65 @@ const Picture kPictures[] = {
 };
 // clang-format on
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+// Writes little-endian values one after another into a buffer sized for
+// them in advance.
+struct Writer {
+  uint8_t* at;
+  void Put8(uint32_t v) { *at++ = static_cast<uint8_t>(v); }
+  void Put16(uint32_t v) {
+    Put8(v);
+    Put8(v >> 8);
+  }
+  void Put32(uint32_t v) {
+    Put16(v & 0xFFFF);
+    Put16(v >> 16);
+  }
+};
 
 // The bytes of a ".cur" file holding the picture: one 32-bit image with an
 // alpha channel and its 1-bit mask, rows bottom up.
 std::vector<uint8_t> CurFile(const Picture& p) {
   const uint32_t colourBytes = kSide * kSide * 4, maskBytes = kSide * 4;
   const uint32_t dibBytes = 40 + colourBytes + maskBytes;
-  std::vector<uint8_t> out;
-  Put16(out, 0);  // reserved
-  Put16(out, 2);  // a cursor
-  Put16(out, 1);  // one image
-  out.push_back(kSide);
-  out.push_back(kSide);
-  out.push_back(0);  // no palette
-  out.push_back(0);
-  Put16(out, static_cast<uint32_t>(p.hotX));
-  Put16(out, static_cast<uint32_t>(p.hotY));
-  Put32(out, dibBytes);
-  Put32(out, 6 + 16);  // the image follows the one entry
-  Put32(out, 40);
-  Put32(out, kSide);
-  Put32(out, kSide * 2);  // colour rows and mask rows
-  Put16(out, 1);
-  Put16(out, 32);
-  for (int i = 0; i < 6; ++i) Put32(out, 0);
-  auto cell = [&p](int x, int y) {
-    const char* row = p.rows[y];
-    for (int i = 0; i < x; ++i)
-      if (row[i] == '\0') return ' ';
-    return row[x] == '\0' ? ' ' : row[x];
-  };
+  std::vector<uint8_t> out(6 + 16 + dibBytes);
+  Writer w{out.data()};
+  w.Put16(0);  // reserved
+  w.Put16(2);  // a cursor
+  w.Put16(1);  // one image
+  w.Put8(kSide);
+  w.Put8(kSide);
+  w.Put8(0);  // no palette
+  w.Put8(0);
+  w.Put16(static_cast<uint32_t>(p.hotX));
+  w.Put16(static_cast<uint32_t>(p.hotY));
+  w.Put32(dibBytes);
+  w.Put32(6 + 16);  // the image follows the one entry
+  w.Put32(40);
+  w.Put32(kSide);
+  w.Put32(kSide * 2);  // colour rows and mask rows
+  w.Put16(1);
+  w.Put16(32);
+  for (int i = 0; i < 6; ++i) w.Put32(0);
+  // The cells of each row; a row that ends early is clear past its end.
+  char cells[kSide][kSide];
+  for (int y = 0; y < kSide; ++y) {
+    const size_t drawn = strnlen(p.rows[y], kSide);
+    for (int x = 0; x < kSide; ++x)
+      cells[y][x] = static_cast<size_t>(x) < drawn ? p.rows[y][x] : ' ';
+  }
   for (int y = kSide - 1; y >= 0; --y) {
     for (int x = 0; x < kSide; ++x) {
-      const char c = cell(x, y);
-      const uint32_t pixel = c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0u;
-      Put32(out, pixel);
+      const char c = cells[y][x];
+      w.Put32(c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0u);
     }
   }
   for (int y = kSide - 1; y >= 0; --y) {
     uint32_t bits = 0;
     for (int x = 0; x < kSide; ++x) {
-      const char c = cell(x, y);
+      const char c = cells[y][x];
       if (c != 'X' && c != '.') bits |= 1u << (7 - x % 8) << (x / 8 * 8);
     }
-    Put32(out, bits);
+    w.Put32(bits);
   }
   return out;
 }

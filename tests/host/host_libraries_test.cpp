@@ -2,8 +2,9 @@
 // printing (and cairo and the X libraries behind it) only once a wide line
 // is drawn or a page printed, the font library (and FreeType, fontconfig and
 // what they bring) only once a text needs a font, libjpeg and minizip only
-// for a JPEG or a zip package, and a clear message instead of a crash when
-// the drawing, the font or the zip library cannot be opened.
+// for a JPEG or a zip package, zlib only for a deflated tile, and a clear
+// message instead of a crash when the drawing, the font or the zip library
+// cannot be opened.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -153,6 +154,8 @@ TEST_F(PlotwingLibraries, FontLibrariesAreLoadedOnlyForText) {
     // Neither holds a JPEG nor is a zip package.
     for (const char* name : {"libjpeg.so", "libminizip.so"})
       EXPECT_EQ(loaded.find(name), std::string::npos) << name << "\n" << loaded;
+    // Nor a deflated tile: zlib comes only with what the font libraries bring.
+    if (!c.loads) EXPECT_EQ(loaded.find("libz.so"), std::string::npos) << loaded;
   }
 }
 
