@@ -155,7 +155,9 @@ TEST_F(PlotwingLibraries, FontLibrariesAreLoadedOnlyForText) {
     for (const char* name : {"libjpeg.so", "libminizip.so"})
       EXPECT_EQ(loaded.find(name), std::string::npos) << name << "\n" << loaded;
     // Nor a deflated tile: zlib comes only with what the font libraries bring.
-    if (!c.loads) EXPECT_EQ(loaded.find("libz.so"), std::string::npos) << loaded;
+    if (!c.loads) {
+      EXPECT_EQ(loaded.find("libz.so"), std::string::npos) << loaded;
+    }
   }
 }
 
