@@ -39,10 +39,14 @@ struct BinaryLookup {
 // name, as every clear-text element header asks it once.
 struct NameLookup {
   static constexpr uint32_t kSlots = 1024;  // a power of two, over 4 times the keywords
+  static constexpr int kWords = RTIP_KEYWORD_BYTES / 8;
+  static_assert(RTIP_KEYWORD_BYTES % 8 == 0);
   struct Slot {
     const char* keyword = nullptr;
     int length = 0;
     int code = -1;
+    // The keyword's first RTIP_KEYWORD_BYTES bytes, zero past its end.
+    uint64_t words[kWords] = {};
   };
   std::array<Slot, kSlots> slots{};
 
@@ -63,6 +67,7 @@ struct NameLookup {
         Slot& slot = slots[i & (kSlots - 1)];
         if (slot.keyword == nullptr) {
           slot = Slot{e.keyword, e.length, mapped};
+          std::memcpy(slot.words, e.keyword, std::min(e.length, RTIP_KEYWORD_BYTES));
           break;
         }
         if (slot.length == e.length && std::memcmp(slot.keyword, e.keyword, e.length) == 0) break;
@@ -75,6 +80,19 @@ struct NameLookup {
       const Slot& slot = slots[i & (kSlots - 1)];
       if (slot.keyword == nullptr) return -1;
       if (slot.length == length && Same(slot.keyword, name, length)) return slot.code;
+    }
+  }
+
+  // Find for a name whose buffer is zero past it up to RTIP_KEYWORD_BYTES:
+  // compared with the slots' words. A longer name is compared byte by byte.
+  int FindPadded(const char* name, int64_t length, uint32_t hash) const {
+    if (length > RTIP_KEYWORD_BYTES) return Find(name, length, hash);
+    uint64_t words[kWords];
+    std::memcpy(words, name, sizeof words);
+    for (uint32_t i = hash;; i++) {
+      const Slot& slot = slots[i & (kSlots - 1)];
+      if (slot.keyword == nullptr) return -1;
+      if (slot.length == length && std::equal(words, words + kWords, slot.words)) return slot.code;
     }
   }
 
@@ -132,7 +150,7 @@ int RTIP_LookupName(const char* name, int64_t length) {
 }
 
 int RTIP_LookupHashedName(const char* name, int64_t length, uint32_t hash) {
-  return Names().Find(name, length, hash);
+  return Names().FindPadded(name, length, hash);
 }
 
 int RTIP_AtEndOfData() {
