@@ -65,9 +65,7 @@ SheetModule& Module() {
 }
 
 void* UserData(OB_Sheet* sheet) {
-  void* data = nullptr;
-  if (!sheet || OB_GetSheetUserData(sheet, &data) != 0) return nullptr;
-  return data;
+  return sheet ? OB_SheetUserDataOf(sheet) : nullptr;
 }
 
 }  // namespace
