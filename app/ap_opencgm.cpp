@@ -456,7 +456,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
       OB_PutSheetProperties(sheet, &colour, OB_SP_STRING5);
     }
     int nextType = 0;
-    char nextName[AP_SHEET_NAME_SIZE] = "";
+    char nextName[AP_SHEET_NAME_SIZE];  // a C string: only its start is cleared
+    nextName[0] = '\0';
     if (path) {
       if (OB_ReadCgmPicture(path, sheet, &settings, nullptr, nullptr, &nextType, nextName) != 0) {
         OB_DestroySheet(sheet);

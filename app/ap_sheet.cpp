@@ -65,9 +65,7 @@ SheetModule& Module() {
 }
 
 void* UserData(OB_Sheet* sheet) {
-  void* data = nullptr;
-  if (!sheet || OB_GetSheetUserData(sheet, &data) != 0) return nullptr;
-  return data;
+  return sheet ? OB_SheetUserDataOf(sheet) : nullptr;
 }
 
 }  // namespace
@@ -544,8 +542,10 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
         const uint64_t n = static_cast<uint64_t>(i);
         if (stem && n / 64 < stem->bits.size() && (stem->bits[n / 64] >> (n % 64) & 1) != 0)
           continue;
-        std::to_chars(name + baseLength, name + baseLength + length, i);
-        name[baseLength + length] = '\0';
+        // The digits from the last, their count known.
+        char* end = name + baseLength + length;
+        *end = '\0';
+        for (long rest = i; end > name + baseLength; rest /= 10) *--end = char('0' + rest % 10);
         return NameChanged(window, name, report);
       }
     }

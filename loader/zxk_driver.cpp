@@ -34,6 +34,9 @@ ZXK_LoadContext gContext = [] {
 }();
 ZXK_MetafileState gDefaults;
 int gDefaultsReady = 0;
+// Counts the times the defaults were made, freed or handed out to be
+// written: while it stands still, their values are those they had.
+uint64_t gDefaultsChanges = 0;
 int gReaderUp = 0;  // RTI_Init succeeded and RTI_Term is owed
 // The state of the picture read last, held for the next picture's sheet to
 // share when it ends in the same state.
@@ -83,6 +86,7 @@ struct PictureStart {
   const UT_Dict* colorTable = nullptr;    // the shared table, at `serial`
   unsigned long serial = 0;
   unsigned char bundles[OB_SHEET_BUNDLE_BYTES];
+  uint64_t defaultsChanges = 0;  // gDefaultsChanges when `defaults` was copied
 };
 PictureStart gStart;
 
@@ -111,6 +115,7 @@ void LetGoKept() {
 }
 
 void FreeDefaults() {
+  ++gDefaultsChanges;
   if (gDefaultsReady) ZXK_ClearMetafileState(&gDefaults, 1, 0);
   std::memset(&gDefaults, 0, sizeof gDefaults);
   gDefaultsReady = 0;
@@ -164,12 +169,14 @@ bool SameStrings(char* const* a, char* const* b) {
 // start: the same bundles, the same shared table, the same metafile
 // defaults and font list.
 bool StartFits(const OB_Sheet* sheet) {
-  const ZXK_MetafileState* defaults = ZXK_DefaultsState();
+  // Read in place: handing the defaults out would count as a change.
+  const ZXK_MetafileState* defaults = gDefaultsReady ? &gDefaults : nullptr;
   return gStart.state && defaults && sheet->colorTable == gStart.colorTable &&
          sheet->colorTable->serial == gStart.serial && OB_IsSharedColorTable(sheet->colorTable) &&
          std::memcmp(OB_SheetDefaultsOf(sheet), gStart.bundles, OB_SHEET_BUNDLE_BYTES) == 0 &&
          SameStrings(gStart.state->fontList, gContext.fontList) &&
-         ZXK_SameMetafileValues(defaults, gStart.defaults);
+         (gStart.defaultsChanges == gDefaultsChanges ||
+          ZXK_SameMetafileValues(defaults, gStart.defaults));
 }
 
 // Keeps the start a later picture's new sheet was just given (see
@@ -189,6 +196,7 @@ void KeepStart(const OB_Sheet* sheet, ZXK_MetafileState* state) {
   }
   gStart.colorTable = table;
   gStart.serial = table->serial;
+  gStart.defaultsChanges = gDefaultsChanges;
   std::memcpy(gStart.bundles, OB_SheetDefaultsOf(sheet), OB_SHEET_BUNDLE_BYTES);
 }
 
@@ -224,10 +232,12 @@ ZXK_LoadContext* ZXK_GetLoadContext(void) {
 }
 
 ZXK_MetafileState* ZXK_DefaultsState(void) {
+  ++gDefaultsChanges;
   return gDefaultsReady ? &gDefaults : nullptr;
 }
 
 ZXK_MetafileState* ZXK_GetDefaultsTarget(void) {
+  ++gDefaultsChanges;
   return gContext.inDefaults && gDefaultsReady ? &gDefaults : nullptr;
 }
 
@@ -364,6 +374,7 @@ int ZXK_OpenCgm(const char* path, OB_Sheet* sheet, ZXK_ProgressFn progress, ZXK_
     defaults->textEncoding = 0;
     OB_SetSheetEncodingFont(defaults, nullptr);
   }
+  ++gDefaultsChanges;
   if (ZXK_InitMetafileState(&gDefaults, sheet) != 0) {
     gDefaultsReady = 1;
     Fail();

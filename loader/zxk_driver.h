@@ -91,7 +91,7 @@ int64_t ZXK_ImageBudget(ZXK_LoadContext* context);
 
 // The one load context.
 ZXK_LoadContext* ZXK_GetLoadContext(void);
-// The defaults' state once made, else null.
+// The defaults' state once made, else null; the caller may write it.
 ZXK_MetafileState* ZXK_DefaultsState(void);
 // The state elements of the current picture change: the defaults while a
 // defaults replacement is open, else the target sheet's. Inline: every

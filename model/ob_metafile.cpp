@@ -333,14 +333,23 @@ StateBlock* BlockOf(ZXK_MetafileState* state) {
   return reinterpret_cast<StateBlock*>(state);
 }
 
+// The block let go of last, kept for the next state: a file's pictures
+// each copy a state and then let go of it for the one they share.
+StateBlock* gSpareBlock = nullptr;
+
 StateBlock* NewStateBlock() {
-  auto* block = static_cast<StateBlock*>(std::malloc(sizeof(StateBlock)));
+  StateBlock* block = gSpareBlock;
+  gSpareBlock = nullptr;
+  if (!block) block = static_cast<StateBlock*>(std::malloc(sizeof(StateBlock)));
   if (block) block->holders = 1;
   return block;
 }
 
 void LetGo(ZXK_MetafileState* state) {
-  if (--BlockOf(state)->holders == 0) ZXK_ClearMetafileState(state, 1, 1);
+  if (--BlockOf(state)->holders != 0) return;
+  ZXK_ClearMetafileState(state, 1, 0);
+  std::free(gSpareBlock);
+  gSpareBlock = BlockOf(state);
 }
 
 bool SameStrings(char* const* a, char* const* b) {
@@ -362,16 +371,14 @@ bool SameCharsets(const ZXK_CharsetList& a, const ZXK_CharsetList& b) {
   return true;
 }
 
-// The state with the lists and tables it owns left out, for comparing the
-// rest byte for byte.
-ZXK_MetafileState Plain(const ZXK_MetafileState& state) {
-  ZXK_MetafileState plain;
-  std::memcpy(static_cast<void*>(&plain), &state, sizeof plain);
-  plain.colorTable = nullptr;
-  plain.charsets = ZXK_CharsetList{0, nullptr, nullptr};
-  plain.fontList = plain.symbolLibraryList = nullptr;
-  plain.dashDefinitions = nullptr;
-  return plain;
+// Copies the state into `to` with the lists and tables it owns left out,
+// in place: the record is large.
+void CopyPlain(ZXK_MetafileState* to, const ZXK_MetafileState& state) {
+  std::memcpy(static_cast<void*>(to), &state, sizeof *to);
+  to->colorTable = nullptr;
+  to->charsets = ZXK_CharsetList{0, nullptr, nullptr};
+  to->fontList = to->symbolLibraryList = nullptr;
+  to->dashDefinitions = nullptr;
 }
 
 // Whether the bytes of two states are the same outside the lists and tables
@@ -432,7 +439,7 @@ ZXK_MetafileState* CopyState(const ZXK_MetafileState& from) {
   StateBlock* block = NewStateBlock();
   if (!block) return nullptr;
   ZXK_MetafileState* state = &block->state;
-  *state = Plain(from);
+  CopyPlain(state, from);
   state->colorTable = from.colorTable ? Hold(from.colorTable) : nullptr;
   bool ok = ZXK_CopyCharsetList(&from.charsets, &state->charsets) == 0;
   state->fontList = ZXK_CopyStringArray(from.fontList);

@@ -1011,6 +1011,10 @@ int OB_GetSheetUserData(OB_Sheet* sheet, void** data) {
   return 0;
 }
 
+void* OB_SheetUserDataOf(const OB_Sheet* sheet) {
+  return IsSheet(sheet) ? sheet->userData : nullptr;
+}
+
 UT_Dict* OB_SheetPatternsToWrite(OB_Sheet* sheet) {
   if (!IsSheet(sheet)) return nullptr;
   if (!sheet->patternTable) sheet->patternTable = OB_PatternTableCreate();

@@ -250,6 +250,10 @@ int OB_GetObjectSheet(void* record, OB_Sheet** sheet);
 int OB_GetExtensionSheet(OB_Sheet* sheet, OB_Sheet** extension);
 int OB_SetExtensionSheet(OB_Sheet* sheet, OB_Sheet* extension);
 int OB_GetSheetUserData(OB_Sheet* sheet, void** data);
+// The sheet's user data without touching the last error: null for none or
+// for a record that is no sheet. The application looks it up several times
+// for every sheet it makes.
+void* OB_SheetUserDataOf(const OB_Sheet* sheet);
 // The sheet's rarely set defaults: its own, or the shared copy while it has
 // none of its own (never null for a sheet record).
 const OB_SheetExtras* OB_SheetExtrasOf(const OB_Sheet* sheet);

@@ -98,6 +98,17 @@ struct DIDW_Device {
   uint64_t clipSerial;
   int clipCount;
   RECT clipRects[DID_MAX_CLIP_RECTS];
+  // The device rectangles, origin and rounding that made the clip selected
+  // last, with the clip box they gave: the sheets of a window mostly ask for
+  // the same clip one after another, and the same request into the DC that
+  // still holds its clip is answered without working out its pixels again.
+  struct {
+    int count;  // 0: none
+    double coords[4 * DID_MAX_CLIP_RECTS];
+    int originX, originY;
+    bool rounded;
+    int left, top, right, bottom;
+  } clipAsked;
   // Regions the clips are built in before they are selected, kept between
   // clips (freed on close).
   HRGN clipRegion, clipPart;

@@ -540,6 +540,19 @@ namespace {
 // other as a polygon set under the alternate fill mode would.
 int ClipTo(DIDW_Device* device, const double* coords, int count) {
   count = std::clamp(count, 0, static_cast<int>(DID_MAX_CLIP_RECTS));
+  auto& asked = device->clipAsked;
+  const bool rounded = device->drawDC != nullptr && device->drawDC == device->secondaryDC;
+  const bool held = device->clipDC == device->drawDC && device->clipSerial != 0 &&
+                    GdiClipSerial(device->drawDC) == device->clipSerial;
+  if (held && count > 0 && asked.count == count && asked.originX == device->originX &&
+      asked.originY == device->originY && asked.rounded == rounded &&
+      std::equal(coords, coords + 4 * count, asked.coords)) {
+    device->clipLeft = asked.left;
+    device->clipTop = asked.top;
+    device->clipRight = asked.right;
+    device->clipBottom = asked.bottom;
+    return 1;
+  }
   RECT rects[DID_MAX_CLIP_RECTS];
   for (int i = 0; i < count; ++i) {
     const double* c = coords + 4 * i;
@@ -601,6 +614,15 @@ int ClipTo(DIDW_Device* device, const double* coords, int count) {
   device->clipSerial = GdiClipSerial(device->drawDC);
   device->clipCount = count;
   std::copy(rects, rects + count, device->clipRects);
+  asked.count = count;
+  std::copy(coords, coords + 4 * count, asked.coords);
+  asked.originX = device->originX;
+  asked.originY = device->originY;
+  asked.rounded = rounded;
+  asked.left = device->clipLeft;
+  asked.top = device->clipTop;
+  asked.right = device->clipRight;
+  asked.bottom = device->clipBottom;
   return 1;
 }
 

@@ -327,7 +327,9 @@ int RTIP_ScanNameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash) {
 int RTIP_ScanKeyword(RTIP_Scan* s, int* code) {
   int64_t start = s->pos;
   Separators(s);
+  // Zero past the name for the look-up's word compare.
   char name[RTIP_MAX_TOKEN + 1];
+  std::memset(name, 0, RTIP_KEYWORD_BYTES);
   int length = 0;
   uint32_t hash = 0;
   if (!NameHashed(s, name, &length, &hash)) {

@@ -39,12 +39,18 @@ struct BinaryLookup {
 // name, as every clear-text element header asks it once.
 struct NameLookup {
   static constexpr uint32_t kSlots = 1024;  // a power of two, over 4 times the keywords
+  static constexpr int kWords = RTIP_KEYWORD_BYTES / 8;
+  static_assert(RTIP_KEYWORD_BYTES % 8 == 0);
+  // Small, so that the table built at the first look-up takes few pages.
   struct Slot {
-    const char* keyword = nullptr;
-    int length = 0;
-    int code = -1;
+    int16_t entry = -1;  // the keyword's entry of the element table; -1: empty
+    int16_t length = 0;
+    int32_t code = -1;
   };
   std::array<Slot, kSlots> slots{};
+  // Each entry's keyword, its first RTIP_KEYWORD_BYTES bytes, zero past its
+  // end.
+  std::array<std::array<uint64_t, kWords>, CGMW_CALLBACK_CODES> words{};
 
   static uint32_t Hash(const char* name, int64_t length) {
     uint32_t h = RTIP_NAME_HASH_SEED;
@@ -59,22 +65,40 @@ struct NameLookup {
       int mapped = code == CGM_E_SYMBOLLIST    ? CGM_E_SYMBOLLIBLIST
                    : code == CGM_E_SYMBOLINDEX ? CGM_E_SYMBOLLIBINDEX
                                                : code;
+      std::memcpy(words[code].data(), e.keyword, std::min(e.length, RTIP_KEYWORD_BYTES));
       for (uint32_t i = Hash(e.keyword, e.length);; i++) {
         Slot& slot = slots[i & (kSlots - 1)];
-        if (slot.keyword == nullptr) {
-          slot = Slot{e.keyword, e.length, mapped};
+        if (slot.entry < 0) {
+          slot = Slot{static_cast<int16_t>(code), static_cast<int16_t>(e.length), mapped};
           break;
         }
-        if (slot.length == e.length && std::memcmp(slot.keyword, e.keyword, e.length) == 0) break;
+        if (slot.length == e.length && std::memcmp(Keyword(slot), e.keyword, e.length) == 0) break;
       }
     }
   }
 
+  static const char* Keyword(const Slot& slot) { return CGMW_ElementTable[slot.entry].keyword; }
+
   int Find(const char* name, int64_t length, uint32_t hash) const {
     for (uint32_t i = hash;; i++) {
       const Slot& slot = slots[i & (kSlots - 1)];
-      if (slot.keyword == nullptr) return -1;
-      if (slot.length == length && Same(slot.keyword, name, length)) return slot.code;
+      if (slot.entry < 0) return -1;
+      if (slot.length == length && Same(Keyword(slot), name, length)) return slot.code;
+    }
+  }
+
+  // Find for a name whose buffer is zero past it up to RTIP_KEYWORD_BYTES:
+  // compared with the keywords' words. A longer name is compared byte by
+  // byte.
+  int FindPadded(const char* name, int64_t length, uint32_t hash) const {
+    if (length > RTIP_KEYWORD_BYTES) return Find(name, length, hash);
+    uint64_t named[kWords];
+    std::memcpy(named, name, sizeof named);
+    for (uint32_t i = hash;; i++) {
+      const Slot& slot = slots[i & (kSlots - 1)];
+      if (slot.entry < 0) return -1;
+      if (slot.length == length && std::equal(named, named + kWords, words[slot.entry].begin()))
+        return slot.code;
     }
   }
 
@@ -132,7 +156,7 @@ int RTIP_LookupName(const char* name, int64_t length) {
 }
 
 int RTIP_LookupHashedName(const char* name, int64_t length, uint32_t hash) {
-  return Names().Find(name, length, hash);
+  return Names().FindPadded(name, length, hash);
 }
 
 int RTIP_AtEndOfData() {

@@ -145,7 +145,10 @@ int RTIP_SkipBinaryBytes(int64_t count);
 // mapped; class -1 finds the set names); -1 when nothing matches.
 int RTIP_LookupBinary(int elementClass, int id);
 int RTIP_LookupName(const char* name, int64_t length);
-// The same for a name whose hash is known (from RTIP_ScanNameHashed).
+// The same for a name whose hash is known (from RTIP_ScanNameHashed), in a
+// buffer of at least RTIP_KEYWORD_BYTES bytes that are zero past the name:
+// keywords are then compared a word at a time.
+inline constexpr int RTIP_KEYWORD_BYTES = 24;
 int RTIP_LookupHashedName(const char* name, int64_t length, uint32_t hash);
 // The keyword hash (FNV-1a over the folded name's bytes).
 inline constexpr uint32_t RTIP_NAME_HASH_SEED = 2166136261u;

@@ -297,6 +297,11 @@ TEST(DidwClip, TheSameClipAgainStandsUnlessTheDcClipChangedMeanwhile) {
   EXPECT_EQ(box().right, 30);
   ASSERT_EQ(ctx->slots.SetClipRect(ctx, 40, 20, 49, 39), 1);
   EXPECT_EQ(box().left, 40);
+  // The same rectangles under another origin are other pixels.
+  const uint64_t before = GdiClipSerial(d.dc());
+  ASSERT_EQ(ctx->slots.SetOrigin(ctx, 5, 0), 1);
+  ASSERT_EQ(ctx->slots.SetClipRect(ctx, 40, 20, 49, 39), 1);
+  EXPECT_NE(GdiClipSerial(d.dc()), before);
 }
 
 // Clips that differ only past the surface's edge (as a window's clip mapped
