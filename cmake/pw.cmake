@@ -90,3 +90,16 @@ function(pw_library_soname var file what)
   endif()
   set(${var} "${soname}" PARENT_SCOPE)
 endfunction()
+
+# pw_link_cxx_library_inside(<target>...)
+# Links the C++ library into each shipped program or library where the
+# build asks for it (PW_CXX_LIBRARY_INSIDE), its names hidden, so that each
+# keeps its own copy; no exception crosses between them, as no exception
+# crosses an interface function.
+function(pw_link_cxx_library_inside)
+  if(PW_CXX_LIBRARY_INSIDE)
+    foreach(target IN LISTS ARGN)
+      target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--exclude-libs,libstdc++.a)
+    endforeach()
+  endif()
+endfunction()

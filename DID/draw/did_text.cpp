@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_glyph.h"
@@ -203,18 +205,32 @@ bool SameBits(double a, double b) {
 // stays for the next text, which may come back to it (a squeezed text's
 // width is measured at the state its font gives before the box at its
 // own, so that these two would otherwise put each other out in turn).
-template <typename T, size_t N>
-T* Replaced(T (&kept)[N]) {
+// The records may be kept in place or through pointers (each one made).
+template <typename T>
+T& Record(T& k) {
+  return k;
+}
+template <typename T>
+T& Record(T* k) {
+  return *k;
+}
+template <typename K, size_t N>
+auto* Replaced(K (&kept)[N]) {
   static_assert(N > 1, "one record is kept apart");
-  const T* last = &kept[0];
-  for (const T& k : kept)
-    if (k.used > last->used) last = &k;
+  using T = std::remove_reference_t<decltype(Record(kept[0]))>;
+  const T* last = &Record(kept[0]);
+  for (K& k : kept)
+    if (Record(k).used > last->used) last = &Record(k);
   T* pick = nullptr;
-  for (T& k : kept)
-    if (&k != last && !k.reused && (!pick || k.used < pick->used)) pick = &k;
+  for (K& k : kept) {
+    T& r = Record(k);
+    if (&r != last && !r.reused && (!pick || r.used < pick->used)) pick = &r;
+  }
   if (pick) return pick;
-  for (T& k : kept)
-    if (&k != last && (!pick || k.used < pick->used)) pick = &k;
+  for (K& k : kept) {
+    T& r = Record(k);
+    if (&r != last && (!pick || r.used < pick->used)) pick = &r;
+  }
   return pick;
 }
 
@@ -230,13 +246,23 @@ void AskedAgain(RunTable* t) {
   t->used = ++g_tableCounts.asked, t->reused = true;
 }
 
+// The kept tables, each made in storage of its own the first time it is
+// needed: a load at one font state writes the pages of one table (16 KB of
+// steps), not those of all four.
+struct KeptTables {
+  int count = 0;  // the first `count` are made
+  RunTable* made[4] = {};
+  alignas(RunTable) unsigned char storage[4][sizeof(RunTable)] = {};
+};
+
 // The table of the current font state: a kept one, or (with `make`) one
-// made anew in place of another.
+// made anew, in place of another once all are made.
 RunTable* RunTableFor(uint64_t face, const DID_GlyphScales& scales, double glyphScale,
                       double hAdvance, double lineStep, uint16_t offset, bool make) {
   const double verticalShare = scales.verticalShare;
-  static RunTable tables[4];
-  for (RunTable& t : tables) {
+  static constinit KeptTables kept;
+  for (int i = 0; i < kept.count; ++i) {
+    RunTable& t = *kept.made[i];
     if (t.face == face && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
         t.upXScale == scales.upXScale && t.upYScale == scales.upYScale &&
         SameBits(t.hAdvance, hAdvance) && SameBits(t.lineStep, lineStep) && t.offset == offset) {
@@ -245,7 +271,12 @@ RunTable* RunTableFor(uint64_t face, const DID_GlyphScales& scales, double glyph
     }
   }
   if (!make) return nullptr;
-  RunTable& t = *Replaced(tables);
+  RunTable* fresh = nullptr;
+  if (kept.count < 4) {
+    fresh = new (kept.storage[kept.count]) RunTable;
+    kept.made[kept.count++] = fresh;
+  }
+  RunTable& t = fresh ? *fresh : *Replaced(kept.made);
   t.Empty();
   t.made = ++g_tableCounts.made, t.used = ++g_tableCounts.asked, t.reused = false;
   t.face = face, t.glyphScale = glyphScale, t.verticalShare = verticalShare;

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -294,6 +297,31 @@ TEST(HostPng, SavedPictureReadsBack) {
     for (int x = 0; x < width; ++x)
       ASSERT_EQ(p.at(x, y), pixels[y * stride + x] & 0xFFFFFF) << x << "," << y;
   EXPECT_FALSE(HOST_SavePng(pixels.data(), width, height, stride, "/nonexistent-dir/x.png"));
+}
+
+// A picture the file system takes only part of (here a limit on a file's
+// size, in a child process) is refused, and no file cut short stays.
+TEST(HostPng, PictureCutShortLeavesNoFile) {
+  const int width = 512, height = 512;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  std::mt19937 random(7);
+  for (uint32_t& p : pixels) p = random() & 0xFFFFFF;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("pw-png-" + std::to_string(getpid()) + "-cut.png"))
+          .string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    const bool refused = setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                         !HOST_SavePng(pixels.data(), width, height, width, path);
+    _exit(refused && !std::filesystem::exists(path) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::filesystem::remove(path);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A long run of zeros (a row like the one above) is written as it grows:

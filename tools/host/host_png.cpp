@@ -14,13 +14,16 @@
 // gives the chunks' CRCs.
 #include "tools/host/host_png.h"
 
+#include <fcntl.h>
 #include <libdeflate.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -721,33 +724,93 @@ namespace {
 
 constexpr size_t kChunkBytes = size_t{1} << 16;
 
-// Writes a PNG chunk: length, type, data and the CRC of type and data.
-void WriteChunk(std::ofstream& out, const char* type, std::string_view data) {
-  auto put32 = [&out](uint32_t v) {
-    const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 8), static_cast<char>(v)};
-    out.write(bytes, 4);
-  };
-  put32(static_cast<uint32_t>(data.size()));
-  out.write(type, 4);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  put32(libdeflate_crc32(libdeflate_crc32(0, type, 4), data.data(), data.size()));
+// `v` most significant byte first.
+void Put32(unsigned char* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
 }
+
+// The file a picture goes to, written with plain system calls: a stream of
+// the standard library would first set up its locale, which a run that only
+// saves a picture never needs.
+class PngFile {
+ public:
+  explicit PngFile(const std::string& path)
+      : path_(path), fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+  PngFile(const PngFile&) = delete;
+  PngFile& operator=(const PngFile&) = delete;
+  // A file left unfinished is removed: no picture cut short stays behind.
+  ~PngFile() {
+    if (fd_ >= 0) {
+      close(fd_);
+      ok_ = false;
+    }
+    if (opened_ && !ok_) std::remove(path_.c_str());
+  }
+  bool Opened() const { return opened_; }
+  // A chunk in one gathered write: length, type, data and the CRC of type
+  // and data, after `before` (the file's signature, for the first).
+  void WriteChunk(const char* type, std::string_view data, std::string_view before = {}) {
+    unsigned char head[8], tail[4];
+    Put32(head, static_cast<uint32_t>(data.size()));
+    std::memcpy(head + 4, type, 4);
+    Put32(tail, libdeflate_crc32(libdeflate_crc32(0, type, 4), data.data(), data.size()));
+    iovec parts[4] = {{const_cast<char*>(before.data()), before.size()},
+                      {head, sizeof head},
+                      {const_cast<char*>(data.data()), data.size()},
+                      {tail, sizeof tail}};
+    WriteAll(parts, 4);
+  }
+  // Closes the file; whether every write went through, and the file is
+  // kept.
+  bool Finish() {
+    const bool closed = close(std::exchange(fd_, -1)) == 0;
+    return ok_ = ok_ && closed;
+  }
+
+ private:
+  void WriteAll(iovec* parts, int count) {
+    while (ok_ && count > 0) {
+      const ssize_t wrote = writev(fd_, parts, count);
+      if (wrote < 0) {
+        ok_ = errno == EINTR;
+        continue;
+      }
+      // Past the parts written whole, into the one cut short.
+      size_t left = static_cast<size_t>(wrote);
+      while (count > 0 && left >= parts->iov_len) {
+        left -= parts->iov_len;
+        ++parts;
+        --count;
+      }
+      if (count > 0) {
+        parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+        parts->iov_len -= left;
+        // Nothing written of what is left: the file takes no more.
+        ok_ = wrote > 0;
+      }
+    }
+  }
+
+  std::string path_;
+  int fd_;
+  bool opened_ = fd_ >= 0;
+  bool ok_ = true;
+};
 
 }  // namespace
 
 bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
                   const std::string& path) {
   if (pixels == nullptr || width <= 0 || height <= 0) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  std::string header;
-  for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
+  PngFile out(path);
+  if (!out.Opened()) return false;
+  unsigned char header[13];
+  Put32(header, static_cast<uint32_t>(width));
+  Put32(header + 4, static_cast<uint32_t>(height));
   // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
-  header += std::string("\x08\x02\x00\x00\x00", 5);
-  out.write("\x89PNG\r\n\x1a\n", 8);
-  WriteChunk(out, "IHDR", header);
+  std::memcpy(header + 8, "\x08\x02\x00\x00\x00", 5);
+  out.WriteChunk("IHDR", {reinterpret_cast<const char*>(header), sizeof header},
+                 {"\x89PNG\r\n\x1a\n", 8});
   // Each row's difference from the one above, packed as it comes; the
   // packed stream goes out in IDAT chunks of about 64 KB, straight from the
   // packer's buffer, so that a picture of any size is saved in little
@@ -757,13 +820,9 @@ bool HOST_SavePng(const uint32_t* pixels, int width, int height, size_t stride,
   for (int y = 0; y < height; ++y) {
     const uint32_t* in = pixels + static_cast<size_t>(y) * stride;
     packer.AddRow(in, y > 0 ? in - stride : zeros.data(), static_cast<size_t>(width));
-    if (packer.Pending() >= kChunkBytes) WriteChunk(out, "IDAT", packer.Take());
+    if (packer.Pending() >= kChunkBytes) out.WriteChunk("IDAT", packer.Take());
   }
-  WriteChunk(out, "IDAT", packer.Finish());
-  WriteChunk(out, "IEND", "");
-  if (out.flush()) return true;
-  // No picture cut short is left behind.
-  out.close();
-  std::remove(path.c_str());
-  return false;
+  out.WriteChunk("IDAT", packer.Finish());
+  out.WriteChunk("IEND", "");
+  return out.Finish();
 }

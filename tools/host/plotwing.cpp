@@ -22,10 +22,14 @@ namespace {
 // start the application, and with a larger drawing up to about 900 KiB
 // for shapes and 1.4 MiB with texts, whose fonts take most of it (a
 // drawing's records have pools of their own, so the heap does not grow
-// further with the drawing). Estimated from the file's size: 320 KiB and
-// three times the size, up to 1.5 MiB.
+// further with the drawing). Beside that, the plug-in's and the font
+// kit's copies of the C++ library each take a block of about 72 KiB for
+// exceptions as they load. Estimated from the file's size: 464 KiB and
+// three times the size, up to 1.64 MiB.
 size_t HeapForDocument(const std::string& document) {
-  constexpr size_t kStart = size_t{320} << 10, kMost = size_t{3} << 19;
+  constexpr size_t kLibraries = size_t{144} << 10;
+  constexpr size_t kStart = (size_t{320} << 10) + kLibraries,
+                   kMost = (size_t{3} << 19) + kLibraries;
   struct stat file {};
   if (document.empty() || stat(document.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
     return kStart;
