@@ -218,6 +218,14 @@ T* Replaced(T (&kept)[N]) {
   return pick;
 }
 
+// Font states (face, size and expansion) whose step tables, kit set-ups
+// and measures are kept. The texts of a drawing take turns among their
+// states, and a state put out by the others before it comes back is set up
+// and measured anew each time: a technical illustration's labels in two
+// fonts, each beside restricted notes squeezed to a few widths, take turns
+// among some seven.
+constexpr int kKeptFontStates = 8;
+
 // How many step tables have been made, and how many times one was asked
 // for.
 struct TableCounts {
@@ -235,7 +243,7 @@ void AskedAgain(RunTable* t) {
 RunTable* RunTableFor(uint64_t face, const DID_GlyphScales& scales, double glyphScale,
                       double hAdvance, double lineStep, uint16_t offset, bool make) {
   const double verticalShare = scales.verticalShare;
-  static RunTable tables[4];
+  static RunTable tables[kKeptFontStates];
   for (RunTable& t : tables) {
     if (t.face == face && t.glyphScale == glyphScale && t.verticalShare == verticalShare &&
         t.upXScale == scales.upXScale && t.upYScale == scales.upYScale &&
@@ -334,7 +342,7 @@ struct MeasureSetUp {
 // The set-ups kept: those made before the last stay, for a squeezed text's
 // width after the box of the text before it, at the state of its font.
 struct MeasureSetUps {
-  MeasureSetUp made[4];
+  MeasureSetUp made[kKeptFontStates];
   MeasureSetUp* last = nullptr;  // the one made last
   uint64_t asked = 0;
 };
@@ -813,7 +821,7 @@ struct KeptMeasure {
 // Texts of a drawing take turns among a few states (each callout's font,
 // say): one kept measure for each of the last few, so that a text of
 // another font in between does not set the kit up again for the next.
-constexpr int kKeptStates = 4;
+constexpr int kKeptStates = kKeptFontStates;
 // Texts measured from a kept table alone before their font is readied
 // again: readying checks the font file, so that one replaced on disk is
 // still noticed while a long drawing loads.
