@@ -392,6 +392,7 @@ int OB_CopyBezierGeometry(HV_BezierObject* dst, const HV_BezierObject* src, unsi
 void OB_FreeBezierGeometry(HV_BezierObject* record, unsigned mask, int freeBlock) {
   if (!record) return;
   if (mask & OB_BEZIER_LIST) {
+    // A heap list or a carved one (a loaded curve's): the release frees either.
     OB_FreeCarvedBlock(record->anchors);
     record->anchors = nullptr;
   }

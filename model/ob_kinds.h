@@ -198,7 +198,7 @@ enum : unsigned {
 struct HV_BezierObject {
   int32_t continuity;         // OB_BEZIER_CONTINUOUS, anything else discontinuous
   int32_t nanchors;           // entries in `anchors`
-  OB_BezierSegment* anchors;  // owned: a heap or carved block (OB_FreeCarvedBlock frees either)
+  OB_BezierSegment* anchors;  // owned
   float extent[4];            // min x, min y, max x, max y
   OB_LineAttributes line;
   OB_FillAttributes fill;
