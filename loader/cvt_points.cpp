@@ -359,20 +359,15 @@ int CVT_CgmPointsInto(OB_Point* out, int relative, const RTI_Symbol* e, int real
   return CVT_CgmPoints2Points(out, e->points, e->count, relative, realVdc, scaleFlag, scale, t);
 }
 
-namespace {
-
-// The segments of a continuous Bezier: a heap block, or a carved one.
-int ContinuousBezier(HV_BezierObject* out, int relative, const RTI_Polybezier* e, int realVdc,
-                     int scaleFlag, double scale, const UT_Transform* t, bool carved) {
+int CVT_CgmContinuousBezier2Bezier(HV_BezierObject* out, int relative, const RTI_Polybezier* e,
+                                   int realVdc, int scaleFlag, double scale,
+                                   const UT_Transform* t) {
   if (!out || !e) return 1;
   if (e->count < 0) return 2;
   if (!FlagOk(realVdc) || e->count < 1 || !e->points) return 1;
   int d = (e->count - 1) / 3;
   int used = 3 * d + 1;
-  const int64_t count = static_cast<int64_t>(d) + 1;
-  OB_BezierSegment* segments = carved ? static_cast<OB_BezierSegment*>(OB_NewCarvedBlock(
-                                            static_cast<size_t>(count) * sizeof(OB_BezierSegment)))
-                                      : NewArray<OB_BezierSegment>(count);
+  OB_BezierSegment* segments = NewArray<OB_BezierSegment>(static_cast<int64_t>(d) + 1);
   if (!segments) return 1;
   // The segments hold their points in, anchor, out: from the first anchor
   // on they are the element's points in order (anchor, out, in, anchor,
@@ -382,31 +377,11 @@ int ContinuousBezier(HV_BezierObject* out, int relative, const RTI_Polybezier* e
                     offsetof(OB_BezierSegment, anchor) == sizeof(OB_Point),
                 "a segment is its three points, one after the other");
   OB_Point* p = reinterpret_cast<OB_Point*>(segments) + 1;
-  if (carved) {
-    // A carved block is not cleared: the two points no element point
-    // reaches are written here, every other one by the conversion.
-    segments[0].in = OB_Point{};
-    segments[d].out = OB_Point{};
-  }
   CVT_CgmPoints2Points(p, e->points, used, relative, realVdc, scaleFlag, scale, t);
   out->continuity = 2;
   out->nanchors = d + 1;
   out->anchors = segments;
   return 0;
-}
-
-}  // namespace
-
-int CVT_CgmContinuousBezier2Bezier(HV_BezierObject* out, int relative, const RTI_Polybezier* e,
-                                   int realVdc, int scaleFlag, double scale,
-                                   const UT_Transform* t) {
-  return ContinuousBezier(out, relative, e, realVdc, scaleFlag, scale, t, false);
-}
-
-int CVT_CgmContinuousBezier2CarvedBezier(HV_BezierObject* out, int relative,
-                                         const RTI_Polybezier* e, int realVdc, int scaleFlag,
-                                         double scale, const UT_Transform* t) {
-  return ContinuousBezier(out, relative, e, realVdc, scaleFlag, scale, t, true);
 }
 
 int CVT_CgmDiscontinuousBezier2Segments(OB_BezierSegment* out, int relative,

@@ -65,12 +65,6 @@ int CVT_CgmPointsInto(OB_Point* out, int relative, const RTI_Symbol* element, in
 int CVT_CgmContinuousBezier2Bezier(HV_BezierObject* out, int relative,
                                    const RTI_Polybezier* element, int realVdc, int scaleFlag,
                                    double scale, const UT_Transform* transform);
-// CVT_CgmContinuousBezier2Bezier for a record that only OB_FreeBezierGeometry
-// and OB_CopyBezierGeometry free: its anchors are a carved block
-// (OB_NewCarvedBlock), as a drawing's load makes them by the thousand.
-int CVT_CgmContinuousBezier2CarvedBezier(HV_BezierObject* out, int relative,
-                                         const RTI_Polybezier* element, int realVdc, int scaleFlag,
-                                         double scale, const UT_Transform* transform);
 // Fills 2 x (count / 4) segments of the caller's array, two per group of four.
 int CVT_CgmDiscontinuousBezier2Segments(OB_BezierSegment* out, int relative,
                                         const RTI_Polybezier* element, int realVdc, int scaleFlag,

@@ -358,8 +358,8 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
     record.nanchors = 0;
     record.anchors = nullptr;
     std::fill(record.extent, record.extent + 4, 0.0f);
-    int r = CVT_CgmContinuousBezier2CarvedBezier(&record, 0, e, p.realVdc, p.scaleFlag, p.scale,
-                                                 &p.transform);
+    int r = CVT_CgmContinuousBezier2Bezier(&record, 0, e, p.realVdc, p.scaleFlag, p.scale,
+                                           &p.transform);
     if (r != 0) {
       OB_RemoveObject(made);
       return Finish(r);
@@ -373,7 +373,7 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
     }
     // Without anchors the list is none, as a copy of the record has it.
     if (record.nanchors <= 0) {
-      OB_FreeCarvedBlock(record.anchors);
+      std::free(record.anchors);
       record.anchors = nullptr;
     }
     record.group = context->currentGroup;

@@ -380,20 +380,14 @@ int OB_CopyBezierGeometry(HV_BezierObject* dst, const HV_BezierObject* src, unsi
   if (!dst || !src) return 0;
   if (mask & OB_BEZIER_CONTINUITY) dst->continuity = src->continuity;
   if (mask & OB_BEZIER_COUNT) dst->nanchors = src->nanchors;
-  if (mask & OB_BEZIER_LIST) {
-    // The list replaced may be carved (a loaded curve's).
-    OB_FreeCarvedBlock(dst->anchors);
-    dst->anchors = nullptr;
-    if (!ReplaceList(&dst->anchors, src->anchors, src->nanchors)) return 0;
-  }
+  if ((mask & OB_BEZIER_LIST) && !ReplaceList(&dst->anchors, src->anchors, src->nanchors)) return 0;
   return 1;
 }
 
 void OB_FreeBezierGeometry(HV_BezierObject* record, unsigned mask, int freeBlock) {
   if (!record) return;
   if (mask & OB_BEZIER_LIST) {
-    // A heap list or a carved one (a loaded curve's): the release frees either.
-    OB_FreeCarvedBlock(record->anchors);
+    std::free(record->anchors);
     record->anchors = nullptr;
   }
   if (freeBlock) std::free(record);
