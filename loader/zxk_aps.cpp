@@ -536,14 +536,19 @@ int ZXK_RegisterGroup(ZXK_LoadContext* context) {
   ZXK_StructureEntry entry{};
   ZXK_PopStructure(context->stack, &entry);
   auto* group = static_cast<OB_Group*>(entry.record);
-  OB_Group* current = group;
-  if (OB_IsGroupNameFree(group)) {
+  // The group listed under the name, looked up once: none lists the group
+  // (OB_IsGroupNameFree), one of the name takes its place. A group without
+  // a name or sheet is neither.
+  const bool named =
+      group->properties.name && group->sheet && OB_RecordKind(group->sheet) == OB_KIND_SHEET;
+  OB_Group* current = named ? OB_FindGroup(group->sheet, group->properties.name) : nullptr;
+  if (named && !current) {
     if (OB_AppendGroup(group->sheet, group) != 0) {
       ZXK_FreeStructureEntry(&entry);
       return 0;
     }
+    current = group;
   } else {
-    current = OB_FindGroup(group->sheet, group->properties.name);
     if (!current) {
       ZXK_FreeStructureEntry(&entry);
       return 0;

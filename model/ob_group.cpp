@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,8 @@ int HandOut(const std::vector<T*>& all, T*** out, int* count) {
 // usual group types. A field of a group's record may point here; copies
 // handed out never do.
 constexpr char kGroupWords[][10] = {"red", "grobject", "para", "subpara", "layer"};
+// A group made from a metafile flashes in the first word, without a look-up.
+static_assert(std::string_view(kGroupWords[0]) == "red");
 
 bool IsGroupWord(const char* text) {
   const auto at = reinterpret_cast<uintptr_t>(text);
@@ -476,7 +479,7 @@ OB_Group* OB_FindOrMakeGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroup
   p.sensitivity = 1;
   p.visibility = 1;
   p.name = UT_StrDup(name);
-  p.flashColor = GroupWordOrCopy("red");
+  p.flashColor = const_cast<char*>(kGroupWords[0]);
   if (names->description && names->description[0])
     p.description = GroupWordOrCopy(names->description);
   if (!p.name || !p.flashColor || (names->description && names->description[0] && !p.description)) {

@@ -234,6 +234,14 @@ auto* Replaced(K (&kept)[N]) {
   return pick;
 }
 
+// Font states (face, size and expansion) whose step tables, kit set-ups
+// and measures are kept. The texts of a drawing take turns among their
+// states, and a state put out by the others before it comes back is set up
+// and measured anew each time: a technical illustration's labels in two
+// fonts, each beside restricted notes squeezed to a few widths, take turns
+// among some seven.
+constexpr int kKeptFontStates = 8;
+
 // How many step tables have been made, and how many times one was asked
 // for.
 struct TableCounts {
@@ -248,11 +256,11 @@ void AskedAgain(RunTable* t) {
 
 // The kept tables, each made in storage of its own the first time it is
 // needed: a load at one font state writes the pages of one table (16 KB of
-// steps), not those of all four.
+// steps), not those of all of them.
 struct KeptTables {
   int count = 0;  // the first `count` are made
-  RunTable* made[4] = {};
-  alignas(RunTable) unsigned char storage[4][sizeof(RunTable)] = {};
+  RunTable* made[kKeptFontStates] = {};
+  alignas(RunTable) unsigned char storage[kKeptFontStates][sizeof(RunTable)] = {};
 };
 
 // The table of the current font state: a kept one, or (with `make`) one
@@ -272,7 +280,7 @@ RunTable* RunTableFor(uint64_t face, const DID_GlyphScales& scales, double glyph
   }
   if (!make) return nullptr;
   RunTable* fresh = nullptr;
-  if (kept.count < 4) {
+  if (kept.count < kKeptFontStates) {
     fresh = new (kept.storage[kept.count]) RunTable;
     kept.made[kept.count++] = fresh;
   }
@@ -365,7 +373,7 @@ struct MeasureSetUp {
 // The set-ups kept: those made before the last stay, for a squeezed text's
 // width after the box of the text before it, at the state of its font.
 struct MeasureSetUps {
-  MeasureSetUp made[4];
+  MeasureSetUp made[kKeptFontStates];
   MeasureSetUp* last = nullptr;  // the one made last
   uint64_t asked = 0;
 };
@@ -844,7 +852,7 @@ struct KeptMeasure {
 // Texts of a drawing take turns among a few states (each callout's font,
 // say): one kept measure for each of the last few, so that a text of
 // another font in between does not set the kit up again for the next.
-constexpr int kKeptStates = 4;
+constexpr int kKeptStates = kKeptFontStates;
 // Texts measured from a kept table alone before their font is readied
 // again: readying checks the font file, so that one replaced on disk is
 // still noticed while a long drawing loads.

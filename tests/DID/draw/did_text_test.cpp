@@ -1129,51 +1129,72 @@ TEST_F(TextFixture, TextsMeasuredInTurnGetTheBoxOfTheirOwnFontState) {
   EXPECT_EQ(box(arial, 1), first);
 }
 
-// Texts of two font states in turn, each at its own height, as callouts of
-// a drawing alternate: after the first of each font the others are measured
-// from the kept step tables without setting the kit up again, and get the
-// boxes they get alone; characters their table does not hold yet while the
-// kit holds the other font, a line feed and a text whose face was let go
-// in between are measured with the kit.
+// Texts of font states in turn, each at its own height, as callouts of a
+// drawing alternate (two fonts; or two fonts each beside restricted notes
+// squeezed to a few widths, seven states in all, as many as are kept): after
+// the first of each state the others are measured from the kept step tables
+// without setting the kit up again, and get the boxes they get alone;
+// characters their table does not hold yet while the kit holds another
+// font, a line feed and a text whose face was let go in between are
+// measured with the kit.
 TEST_F(TextFixture, TextsOfFontsInTurnAtManyHeightsGetTheirOwnBoxes) {
-  // A serif face beside the default one, and wider: the two states do not
+  // A serif face beside the default one, and wider: the states do not
   // share their characters' metrics.
   FONT_Entry* other = nullptr;
   FONT_FindFontEntry("DejaVu Serif", &other);
   if (!other || other == FONT_GetDefaultEntry()) GTEST_SKIP() << "DejaVu Serif is not installed";
-  std::vector<HV_TextObject> texts;
-  const char* strings[] = {"ITEM 12 bolt M6x20", "torque 7 Nm", "ITEM 12 bolt M6x20",
-                           "Q@W", "ZKJ vy", "line\nfeed"};
-  for (int i = 0; i < 60; ++i) {
-    HV_TextObject t = Text(strings[i % 6], float(7 * i), float(-3 * i), float(1 + i % 13) * 0.75f);
-    if (i % 2) t.attributes.font = other;
-    if (i % 2) t.attributes.expansion = 1.5f;
-    texts.push_back(t);
-  }
-  // Measured first, while the kit knows no character of either font yet;
-  // the boxes alone after.
-  auto measure = [&](int round) {
-    std::vector<std::vector<float>> boxes;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      if (round == 1 && i == 30) FONT_ReleaseLoadedData();
-      std::vector<float> b(4, -1);
-      EXPECT_EQ(DID_GetTextExtent(&texts[i], b.data()), 1);
-      std::vector<float> one(4, -1);
-      EXPECT_EQ(DID_GetOneLineTextExtent(&texts[i], one.data()), i % 6 == 5 ? 2 : 1);
-      if (round == 1 && i == 30) {
-        EXPECT_TRUE(texts[i].attributes.font->active);
-      }
-      boxes.push_back(b);
-    }
-    return boxes;
+  struct State {
+    bool other;
+    float expansion;
   };
-  const std::vector<std::vector<float>> first = measure(0), again = measure(1);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "text " << i);
-    std::vector<float> alone(4);
-    ASSERT_TRUE(ExtentOneByOne(texts[i], alone.data()));
-    EXPECT_EQ(first[i], alone);
-    EXPECT_EQ(again[i], alone);
+  const std::vector<std::vector<State>> turns = {
+      {{false, 1}, {true, 1.5f}},
+      {{false, 1},
+       {false, 1.83f},
+       {true, 1},
+       {false, 2.06f},
+       {true, 1.87f},
+       {false, 1.87f},
+       {true, 2.01f}},
+  };
+  for (const std::vector<State>& states : turns) {
+    SCOPED_TRACE(testing::Message() << states.size() << " states");
+    std::vector<HV_TextObject> texts;
+    const char* strings[] = {
+        "ITEM 12 bolt M6x20", "torque 7 Nm", "ITEM 12 bolt M6x20", "Q@W", "ZKJ vy", "line\nfeed"};
+    for (int i = 0; i < 70; ++i) {
+      HV_TextObject t =
+          Text(strings[i % 6], float(7 * i), float(-3 * i), float(1 + i % 13) * 0.75f);
+      const State& state = states[static_cast<size_t>(i) % states.size()];
+      if (state.other) t.attributes.font = other;
+      t.attributes.expansion = state.expansion;
+      texts.push_back(t);
+    }
+    // Measured first, while the kit knows no character of either font yet;
+    // the boxes alone after.
+    auto measure = [&](int round) {
+      std::vector<std::vector<float>> boxes;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        if (round == 1 && i == 30) FONT_ReleaseLoadedData();
+        std::vector<float> b(4, -1);
+        EXPECT_EQ(DID_GetTextExtent(&texts[i], b.data()), 1);
+        std::vector<float> one(4, -1);
+        EXPECT_EQ(DID_GetOneLineTextExtent(&texts[i], one.data()), i % 6 == 5 ? 2 : 1);
+        if (round == 1 && i == 30) {
+          EXPECT_TRUE(texts[i].attributes.font->active);
+        }
+        boxes.push_back(b);
+      }
+      return boxes;
+    };
+    const std::vector<std::vector<float>> first = measure(0), again = measure(1);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "text " << i);
+      std::vector<float> alone(4);
+      ASSERT_TRUE(ExtentOneByOne(texts[i], alone.data()));
+      EXPECT_EQ(first[i], alone);
+      EXPECT_EQ(again[i], alone);
+    }
   }
 }
 
