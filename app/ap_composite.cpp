@@ -127,23 +127,23 @@ void ReadEntries(std::string& text, Open&& open) {
   if (pending) open(static_cast<const Entry&>(entry));
 }
 
-// The whole text of the open composite `fd`, with a NUL after it, up to
-// its end or a read error. Room for the size the file says it has is taken
-// up to a bound only: a sparse or growing file gets no reservation of its
-// claimed size.
-std::string ReadText(int fd, size_t sizeHint) {
+// The whole text of the open composite `fd` up to its end; false on a read
+// error, so that a composite is never taken from part of its file. Room for
+// the size the file says it has is taken up to a bound only: a sparse or
+// growing file gets no reservation of its claimed size.
+bool ReadText(int fd, size_t sizeHint, std::string* text) {
   constexpr size_t kReserveAtMost = size_t{64} << 20;
-  std::string text;
-  text.reserve(std::min(sizeHint, kReserveAtMost) + 1);
+  text->reserve(std::min(sizeHint, kReserveAtMost) + 1);
   char chunk[1 << 16];
   for (;;) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n > 0)
-      text.append(chunk, static_cast<size_t>(n));
-    else if (n == 0 || errno != EINTR)
-      break;
+      text->append(chunk, static_cast<size_t>(n));
+    else if (n == 0)
+      return true;
+    else if (errno != EINTR)
+      return false;
   }
-  return text;
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -215,10 +215,14 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   }
   AP_BusyCursorGuard busy(window != AP_GetMainWindow() ? window : nullptr);
   std::string text;
+  bool whole = false;
   try {
-    text = ReadText(file.fd, static_cast<size_t>(st.st_size));
+    whole = ReadText(file.fd, static_cast<size_t>(st.st_size), &text);
   } catch (const std::exception&) {
-    // More text than memory: refused as a file that cannot be read.
+    whole = false;  // more text than memory
+  }
+  if (!whole) {
+    // Refused as a file that cannot be read.
     WSYS_MessageBox(window, "Unable to open specified composite file.", "Open Composite", 2);
     UT_LastError = AP_OPEN_UNREADABLE;
     return 0;

@@ -236,11 +236,6 @@ ZXK_MetafileState* ZXK_DefaultsState(void) {
   return gDefaultsReady ? &gDefaults : nullptr;
 }
 
-ZXK_MetafileState* ZXK_GetDefaultsTarget(void) {
-  ++gDefaultsChanges;
-  return gContext.inDefaults && gDefaultsReady ? &gDefaults : nullptr;
-}
-
 int ZXK_InDefaults(void) {
   return gContext.inDefaults ? 1 : 0;
 }

@@ -102,8 +102,6 @@ inline ZXK_MetafileState* ZXK_CurrentState(ZXK_LoadContext* context) {
   }
   return context->sheet ? context->sheet->metafileState : nullptr;
 }
-// The defaults while a defaults replacement is open, else null.
-ZXK_MetafileState* ZXK_GetDefaultsTarget(void);
 // 1 while a defaults replacement is open.
 int ZXK_InDefaults(void);
 // Frees the defaults' lists and colour table and closes any replacement.

@@ -2,9 +2,6 @@
 // while neither the list nor any listed object's extent changed.
 #include "model/ob_boxindex.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +12,7 @@
 
 #include "foundation/ut_error.h"
 #include "foundation/ut_pool.h"
+#include "foundation/ut_populate.h"
 #include "model/ob_app.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -228,13 +226,7 @@ bool BuildGrid(OB_BoxIndex* index) {
 // kernel that cannot do so leaves the pages to be faulted in as before.
 void* AllocPresent(size_t bytes) {
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
-#if defined(MADV_POPULATE_WRITE)
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
-  if (block != nullptr && bytes >= kPresentMin && to > from)
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#endif
+  if (block != nullptr && bytes >= kPresentMin) UT_PopulateWrite(block, bytes);
   return block;
 }
 

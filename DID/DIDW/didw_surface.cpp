@@ -572,9 +572,7 @@ int ClipTo(DIDW_Device* device, const double* coords, int count) {
   // clip: sheets placed at different offsets map the window's clip to edges
   // that differ by rounding past the window's last pixel.
   auto same = [&] {
-    if (device->clipDC != device->drawDC || device->clipCount != count ||
-        GdiClipSerial(device->drawDC) != device->clipSerial || device->clipSerial == 0)
-      return false;
+    if (!held || device->clipCount != count) return false;
     // Only the surface's size: its pixels are not asked for, so a surface
     // still of one colour is not painted for this.
     int width = 0, height = 0;

@@ -468,7 +468,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // status `st` it was opened with, when files are kept and they fit one
 // window. A change stamps the file with the coarse clock's time: one that
 // changed within two of its ticks before now could change again unseen
-// under the same stamp, and is not kept.
+// under the same stamp, and is not kept. A stamp of whole seconds may come
+// from a file system that keeps no finer times (some keep two-second
+// steps): such a stamp must lie two seconds further back.
 void KeepFile(int index, const char* path, const struct stat& st) {
   KeptFile& kept = g_kept;
   kept.held = false;
@@ -478,11 +480,15 @@ void KeepFile(int index, const char* path, const struct stat& st) {
   if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 ||
       clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
     return;
-  const int64_t margin = 2 * (int64_t{tick.tv_sec} * 1000000000 + tick.tv_nsec);
-  const int64_t changed = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-  const int64_t modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  const int64_t limit = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec - margin;
-  if (changed >= limit || modified >= limit) return;
+  // How far before now a stamp must lie: two ticks, and two seconds more
+  // for a stamp of whole seconds.
+  const int64_t ticks = 2 * (int64_t{tick.tv_sec} * 1000000000 + tick.tv_nsec);
+  const int64_t nowNs = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  const auto recent = [&](const timespec& stamp) {
+    const int64_t margin = ticks + (stamp.tv_nsec == 0 ? int64_t{2000000000} : 0);
+    return int64_t{stamp.tv_sec} * 1000000000 + stamp.tv_nsec >= nowNs - margin;
+  };
+  if (recent(st.st_ctim) || recent(st.st_mtim)) return;
   try {
     kept.path = path;
     kept.bytes.assign(ctx->buffer, ctx->buffer + ctx->bufferSize);

@@ -142,12 +142,13 @@ bool ReadStamp(Reader& r, PathStamp* s) {
   return true;
 }
 
-bool ReadAll(const std::string& file, std::string* bytes) {
+// The whole of a regular file of at most `limit` bytes.
+bool ReadAll(const std::string& file, std::string* bytes, size_t limit) {
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<uint64_t>(st.st_size) <= kMaxFileSize;
+  bool ok =
+      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= limit;
   if (ok) {
     bytes->resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
@@ -254,7 +255,7 @@ bool StampsHold(const std::vector<PathStamp>& stamps) {
 bool ReadFontCache(const std::string& file, FontCache* cache) {
   *cache = FontCache{};
   std::string bytes;
-  if (file.empty() || !ReadAll(file, &bytes)) return false;
+  if (file.empty() || !ReadAll(file, &bytes, kMaxFileSize)) return false;
   Reader r(bytes);
   std::string magic, end;
   size_t count = 0;
@@ -348,10 +349,7 @@ std::vector<std::string> IncludedPaths(const std::string& configFile,
                                        const std::vector<std::string>& searchFolders) {
   std::vector<std::string> paths;
   std::string text;
-  struct stat st;
-  if (stat(configFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<uint64_t>(st.st_size) > kMaxIncludingFile || !ReadAll(configFile, &text))
-    return paths;
+  if (!ReadAll(configFile, &text, kMaxIncludingFile)) return paths;
   const std::string home = AbsoluteVariable("HOME");
   std::string xdgConfig = AbsoluteVariable("XDG_CONFIG_HOME");
   if (xdgConfig.empty() && !home.empty()) xdgConfig = home + "/.config";

@@ -396,7 +396,7 @@ BOOL GdiKeepSolidFill(HDC h, HBRUSH brush, COLORREF colour, HGDIOBJ pen, int mix
   if (mix < R2_BLACK || mix > R2_WHITE || (fill_mode != ALTERNATE && fill_mode != WINDING))
     return FALSE;
   Brush& b = *dc->brush;
-  if (b.stock || b.delete_pending || b.selected > 1 || b.style != BS_SOLID) return FALSE;
+  if (!Recolourable(b)) return FALSE;
   dc->rop2 = mix;
   dc->fill_mode = fill_mode;
   b.colour = colour;

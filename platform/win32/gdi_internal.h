@@ -149,6 +149,12 @@ struct Brush : Object {
   std::vector<uint32_t> pattern;
 };
 
+// Whether a brush's colour may be changed in place: a solid brush of our
+// own, alive, and selected into at most one DC.
+inline bool Recolourable(const Brush& b) {
+  return !b.stock && !b.delete_pending && b.selected <= 1 && b.style == BS_SOLID;
+}
+
 struct Region : Object {
   pixman_region32_t rgn;
   Region() { pixman_region32_init(&rgn); }

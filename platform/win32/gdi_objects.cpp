@@ -386,8 +386,7 @@ BOOL GdiRecolourPen(HPEN h, DWORD style, DWORD width, const LOGBRUSH* brush, DWO
 
 BOOL GdiRecolourBrush(HBRUSH h, COLORREF colour) {
   Brush* b = Get<Brush>(reinterpret_cast<HGDIOBJ>(h), WinHandleKind::kBrush);
-  if (b == nullptr || b->stock || b->delete_pending || b->selected > 1 || b->style != BS_SOLID)
-    return FALSE;
+  if (b == nullptr || !Recolourable(*b)) return FALSE;
   b->colour = colour;
   return TRUE;
 }

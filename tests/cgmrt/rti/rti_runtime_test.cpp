@@ -1,6 +1,7 @@
 // Reader runtime: inquiry and encoding detection, the table of open files,
 // callback registration, runs that stop and resume, the error list, and
 // callbacks that close or terminate the file they are called from.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -521,6 +522,23 @@ TEST_F(Runtime, KeptBytesServeOnlyAnUnchangedFile) {
     std::string expected = c.expected;
     if (size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, path);
     EXPECT_EQ(read(path, nullptr), expected);
+  }
+  // A stamp of whole seconds (a file system keeping no finer times) is
+  // kept only once it lies two seconds back: within that, a change could
+  // leave it as it is.
+  for (const auto& [back, kept] : {std::pair{0, false}, std::pair{5, true}}) {
+    SCOPED_TRACE(back);
+    std::filesystem::remove_all(path);
+    write(path, before);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{now.tv_sec - back, 0}, {now.tv_sec - back, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    waitPastChange();
+    bool descriptor = false;
+    EXPECT_EQ(read(path, &descriptor), "VDCEXT (1,2) (3,4)");
+    EXPECT_EQ(read(path, &descriptor), "VDCEXT (1,2) (3,4)");
+    EXPECT_EQ(descriptor, !kept);
   }
   // Outside the keeping every open reads its file.
   std::filesystem::remove_all(path);
