@@ -34,7 +34,6 @@ struct RTI_FileContext : CGM_PrecisionState {
   unsigned char* readPos;
   unsigned char* dataEnd;
   int fd;  // the open file; -1 when none
-  int whole;  // the buffer holds every byte of the file: it needs no descriptor
   int64_t fileSize;
   int64_t consumed;   // file bytes before the buffer start
   int64_t bytesLeft;  // file bytes not yet read into the buffer

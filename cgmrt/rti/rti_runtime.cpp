@@ -335,7 +335,6 @@ int InstallFile(int slot, int fd, unsigned char* buffer, int64_t first, int64_t 
   ctx->readPos = buffer;
   ctx->dataEnd = buffer + first;
   ctx->fd = fd;
-  ctx->whole = fd < 0;
   ctx->fileSize = fileSize;
   ctx->bytesLeft = remaining - first;
   ctx->large = remaining > RTIP_WINDOW;
@@ -447,7 +446,10 @@ int OpenRegularFile(int fd, const char* path, int64_t size, int* encoding) {
 }
 
 // The bytes of the last file read while files are kept, with the status
-// they were read under.
+// they were read under. They are a copy, and each open they serve takes
+// its own window: a window belongs to the allocator of the reader that
+// took it, a reader may be set up with an allocator of its own, and a
+// composite sets a reader up for every entry.
 struct KeptFile {
   int depth = 0;  // RTI_KeepFileBytes nesting
   bool held = false;
@@ -686,8 +688,7 @@ int RTI_Interpret(int index, int mode, void* user) {
   UT_LastError = -1;
   RTI_FileContext* ctx = CheckIndex(index);
   if (!ctx) return 1;
-  if ((ctx->fd < 0 && !ctx->whole) || !ctx->buffer || !m.scratch || m.termPending)
-    return RTIP_SetError(2010);
+  if (!ctx->buffer || !m.scratch || m.termPending) return RTIP_SetError(2010);
   // A callback may run another file, but not the file it is called from.
   if (ctx->running) return RTIP_SetError(2010);
   int previous = m.current;

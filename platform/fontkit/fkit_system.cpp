@@ -385,14 +385,18 @@ std::vector<fkit::PathStamp> StampConfiguration(FcConfig* config) {
 }
 
 // The cache file of the runs before, while this configuration is in use.
+// What fontconfig told this run (the faces, when the file did not hold,
+// and answers it lacked) is written once, when the fonts are released,
+// rather than the whole file again after every answer.
 struct CacheSession {
   enum State { kUnread, kInUse, kNone } state = kUnread;
+  bool unsaved = false;  // answers not yet in the file
   std::string file;
   fkit::FontCache cache;
 } gCache;
 
 // The cache when it can serve: the file when it still holds, else one made
-// now from fontconfig and written for the runs after; null when there is
+// now from fontconfig and kept for the runs after; null when there is
 // no cache folder, or fontconfig's configuration failed.
 fkit::FontCache* Cache() {
   if (gCache.state == CacheSession::kUnread) {
@@ -414,7 +418,7 @@ fkit::FontCache* Cache() {
         made.stamps = StampConfiguration(config);
         gCache.cache = std::move(made);
         gCache.state = CacheSession::kInUse;
-        fkit::WriteFontCache(gCache.file, gCache.cache);
+        gCache.unsaved = true;
       }
     }
   }
@@ -441,7 +445,7 @@ bool Answer(const std::string& question, Ask ask, std::string* path, int* index)
   if (cache && loaded && !gStandInConfig) {
     cache->answers[question] =
         fkit::CachedAnswer{found, found ? face.file : "", found ? face.index : 0};
-    fkit::WriteFontCache(gCache.file, *cache);
+    gCache.unsaved = true;
   }
   *path = face.file;
   *index = face.index;
@@ -616,6 +620,7 @@ int FKIT_MatchFamilyStyle(const char* path, int faceIndex, int bold, int slanted
 }
 
 void FKIT_ReleaseInstalledFonts(void) {
+  if (gCache.unsaved) fkit::WriteFontCache(gCache.file, gCache.cache);
   if (gConfig) FcConfigDestroy(gConfig);
   gConfig = nullptr;
   if (gNames) FT_Done_FreeType(gNames);
