@@ -173,8 +173,10 @@ bool EllipseEndsAt(OB_ArcGeometry* c, float t0, float t1, Turn turn) {
 }
 #endif
 
-// CVT_SetConicEndPoints with the directions worked out before.
-[[gnu::always_inline]] inline void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
+// CVT_SetConicEndPoints with the directions worked out before. One copy
+// out of line for arcs by centre and elliptical arcs alike, which a
+// drawing's load takes in turn.
+[[gnu::noinline]] void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
   // The turn first: its library calls overlap the angles' in the processor.
   const Turn turn = TurnOf(c);
   float t0 = 0, t1 = 0;
