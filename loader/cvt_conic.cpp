@@ -124,8 +124,9 @@ struct Directions {
 };
 
 [[gnu::always_inline]] inline Directions DirectionsOf(const OB_ArcGeometry* c) {
-  if (!Differ(c->start, c->end)) return Directions{false, 0.0f, 0.0f};
-  return Directions{true, DID_EndDirection(Pt(c->start)), DID_EndDirection(Pt(c->end))};
+  Directions d{Differ(c->start, c->end), 0.0f, 0.0f};
+  if (d.differ) DID_EndDirections(Pt(c->start), Pt(c->end), &d.start, &d.end);
+  return d;
 }
 
 // Start and end exchanged, with their directions.
