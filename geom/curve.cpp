@@ -570,8 +570,16 @@ namespace {
 
 }  // namespace
 
-void DID_EllipseArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX, float radiusY,
-                                  float* t0, float* t1) {
+[[gnu::noinline]] void DID_EndDirections(UT_Point start, UT_Point end, float* startDirection,
+                                         float* endDirection) {
+  *startDirection = DID_EndDirection(start);
+  *endDirection = DID_EndDirection(end);
+}
+
+// Kept out of line: the conversion of an arc's ends and the arc's bounds
+// both run this one copy.
+[[gnu::noinline]] void DID_EllipseArcAnglesOfAlphas(float alphaA, float alphaB, float radiusX,
+                                                    float radiusY, float* t0, float* t1) {
   float a = 0.0f, b = DID_TWO_PI;
   ArcAnglesOfAlphas(alphaA, alphaB, radiusX, radiusY, &a, &b);
   if (t0) *t0 = a;
@@ -838,8 +846,15 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
     return 1;
   }
   // The library calls one after the other, with little else kept across them.
-  float t0, t1;
-  EndAngles(start, end, rotation, radiusX, radiusY, &t0, &t1);
+  // The end angles through the out-of-line routine that the conversion of
+  // the arc's ends has just run, rather than a copy of it inlined here: an
+  // arc's load then runs its code once, not two copies of it.
+  float t0 = 0.0f, t1 = DID_TWO_PI;
+  if (std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f) {
+    float from, to;
+    DID_EndDirections(start, end, &from, &to);
+    DID_EllipseArcAnglesOfDirections(from, to, rotation, radiusX, radiusY, &t0, &t1);
+  }
   const float c0 = std::cos(t0), s0 = std::sin(t0), c1 = std::cos(t1), s1 = std::sin(t1);
   ArcPlan plan;
   if (!PlanSteps(t0, t1, OB_ARC_OPEN, tolerance, radiusX, radiusY, &plan)) return 0;

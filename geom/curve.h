@@ -60,6 +60,9 @@ inline float DID_EndDirection(UT_Point v) {
   const float angle = UT_VectorRadians(v.y, v.x);
   return std::fabs(angle) < 0.0001f ? 0.0f : angle;
 }
+// DID_EndDirection of an arc's two end vectors, out of line: the
+// conversion of an arc's ends and its bounds run this one copy.
+void DID_EndDirections(UT_Point start, UT_Point end, float* startDirection, float* endDirection);
 // An end direction less the rotation, taken into the first turn when it
 // falls below it: the polar angle the end angles start from.
 inline float DID_AlphaOfDirection(float direction, float rotation) {

@@ -124,8 +124,9 @@ struct Directions {
 };
 
 [[gnu::always_inline]] inline Directions DirectionsOf(const OB_ArcGeometry* c) {
-  if (!Differ(c->start, c->end)) return Directions{false, 0.0f, 0.0f};
-  return Directions{true, DID_EndDirection(Pt(c->start)), DID_EndDirection(Pt(c->end))};
+  Directions d{Differ(c->start, c->end), 0.0f, 0.0f};
+  if (d.differ) DID_EndDirections(Pt(c->start), Pt(c->end), &d.start, &d.end);
+  return d;
 }
 
 // Start and end exchanged, with their directions.
@@ -173,8 +174,10 @@ bool EllipseEndsAt(OB_ArcGeometry* c, float t0, float t1, Turn turn) {
 }
 #endif
 
-// CVT_SetConicEndPoints with the directions worked out before.
-[[gnu::always_inline]] inline void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
+// CVT_SetConicEndPoints with the directions worked out before. One copy
+// out of line for arcs by centre and elliptical arcs alike, which a
+// drawing's load takes in turn.
+[[gnu::noinline]] void SetEndPoints(OB_ArcGeometry* c, const Directions& d) {
   // The turn first: its library calls overlap the angles' in the processor.
   const Turn turn = TurnOf(c);
   float t0 = 0, t1 = 0;

@@ -367,16 +367,22 @@ int CVT_CgmContinuousBezier2Bezier(HV_BezierObject* out, int relative, const RTI
   if (!FlagOk(realVdc) || e->count < 1 || !e->points) return 1;
   int d = (e->count - 1) / 3;
   int used = 3 * d + 1;
-  OB_BezierSegment* segments = NewArray<OB_BezierSegment>(static_cast<int64_t>(d) + 1);
+  // Every point of the block is written below, so it is not cleared first
+  // (and a load's heap calls stay with malloc, whose code is then the only
+  // allocator code that runs for each part of a drawing).
+  auto* segments = static_cast<OB_BezierSegment*>(
+      std::malloc((static_cast<size_t>(d) + 1) * sizeof(OB_BezierSegment)));
   if (!segments) return 1;
   // The segments hold their points in, anchor, out: from the first anchor
   // on they are the element's points in order (anchor, out, in, anchor,
   // ...), converted straight into place. The first segment's in and the
-  // last one's out stay cleared.
+  // last one's out are cleared.
   static_assert(sizeof(OB_BezierSegment) == 3 * sizeof(OB_Point) &&
                     offsetof(OB_BezierSegment, anchor) == sizeof(OB_Point),
                 "a segment is its three points, one after the other");
   OB_Point* p = reinterpret_cast<OB_Point*>(segments) + 1;
+  p[-1] = OB_Point{};
+  p[used] = OB_Point{};
   CVT_CgmPoints2Points(p, e->points, used, relative, realVdc, scaleFlag, scale, t);
   out->continuity = 2;
   out->nanchors = d + 1;

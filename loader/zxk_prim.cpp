@@ -138,7 +138,8 @@ int Finish(int conversion) {
   OB_Sheet* sheet = context->sheet;
   OB_Object* made = nullptr;
   // Without an application the allocation fails.
-  if (!sheet || OB_AllocObjectToFill(&made, OB_KIND_POLYLINE) != 0) return 0;
+  if (!sheet || OB_AllocObjectToFill(&made, OB_KIND_POLYLINE) != 0) [[unlikely]]
+    return 0;
   HV_PolylineObject& record = made->record.polyline;
   record.geometry = OB_PolylineGeometry{};
   int r = 0;
@@ -183,7 +184,8 @@ int Finish(int conversion) {
       break;
   }
   bool bound = false;
-  if (r != 0 || !FillBundles(sheet, state, &record.line, &record.fill, edge, open, &bound)) {
+  if (r != 0 || !FillBundles(sheet, state, &record.line, &record.fill, edge, open, &bound))
+      [[unlikely]] {
     OB_RemoveObject(made);
     return r != 0 ? Finish(r) : 0;
   }
@@ -198,6 +200,7 @@ int Finish(int conversion) {
     OB_UpdatePolylineExtent(&record);
   }
   if (OB_AppendMeasuredObject(&made, made, rebind, sheet, record.extent, objectState) != 0)
+      [[unlikely]]
     return 0;
   return Stamp(context, made);
 }
@@ -224,7 +227,8 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
   OB_Sheet* sheet = context->sheet;
   OB_Object* made = nullptr;
   // Without an application the allocation fails.
-  if (!sheet || OB_AllocObjectToFill(&made, OB_KIND_ARC) != 0) return 0;
+  if (!sheet || OB_AllocObjectToFill(&made, OB_KIND_ARC) != 0) [[unlikely]]
+    return 0;
   HV_ArcObject& record = made->record.arc;
   record.geometry = OB_ArcGeometry{};
   std::fill(record.extent, record.extent + 4, 0.0f);
@@ -279,7 +283,8 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
       break;
   }
   bool bound = false;
-  if (r != 0 || !FillBundles(sheet, state, &record.line, &record.fill, edge, open, &bound)) {
+  if (r != 0 || !FillBundles(sheet, state, &record.line, &record.fill, edge, open, &bound))
+      [[unlikely]] {
     OB_RemoveObject(made);
     return r != 0 ? Finish(r) : 0;
   }
@@ -289,6 +294,7 @@ int BuildRectangle(ZXK_LoadContext* context, ZXK_MetafileState* state, const RTI
   // and the arc appended at the sheet's end with it.
   OB_UpdateArcExtent(&record, nullptr, 0);
   if (OB_AppendMeasuredObject(&made, made, bound ? 0 : 1, sheet, record.extent, objectState) != 0)
+      [[unlikely]]
     return 0;
   return Stamp(context, made);
 }
@@ -352,6 +358,7 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
     OB_Sheet* sheet = context->sheet;
     OB_Object* made = nullptr;
     if (!OB_GetApplication() || !sheet || OB_AllocObjectToFill(&made, OB_KIND_BEZIER) != 0)
+        [[unlikely]]
       return 0;
     HV_BezierObject& record = made->record.bezier;
     record.continuity = 0;
@@ -360,14 +367,14 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
     std::fill(record.extent, record.extent + 4, 0.0f);
     int r = CVT_CgmContinuousBezier2Bezier(&record, 0, e, p.realVdc, p.scaleFlag, p.scale,
                                            &p.transform);
-    if (r != 0) {
+    if (r != 0) [[unlikely]] {
       OB_RemoveObject(made);
       return Finish(r);
     }
     // The figure state is taken before the bundles, which see it advanced.
     const int objectState = TakeFigureState(state);
     bool bound = false;
-    if (!FillBundles(sheet, state, &record.line, &record.fill, false, true, &bound)) {
+    if (!FillBundles(sheet, state, &record.line, &record.fill, false, true, &bound)) [[unlikely]] {
       OB_RemoveObject(made);
       return 0;
     }
@@ -421,7 +428,8 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
   // listed. An object not listed is freed with whatever its record holds.
   OB_Sheet* sheet = context->sheet;
   OB_Object* made = nullptr;
-  if (!OB_GetApplication() || !sheet || OB_AllocObjectToFill(&made, OB_KIND_TEXT) != 0) return 0;
+  if (!OB_GetApplication() || !sheet || OB_AllocObjectToFill(&made, OB_KIND_TEXT) != 0) [[unlikely]]
+    return 0;
   HV_TextObject& record = made->record.text;
   record.content.text = nullptr;
   float boxWidth = 0, boxHeight = 0;
@@ -455,7 +463,8 @@ int MakeBezier(ZXK_LoadContext* context, ZXK_MetafileState* state, HV_BezierObje
   // The extent worked out here (the group is set: a property reference is
   // measured with its value), and the text appended with it.
   OB_UpdateTextExtent(&record);
-  if (OB_AppendMeasuredObject(&made, made, 1, sheet, record.extent, 0) != 0) return 0;
+  if (OB_AppendMeasuredObject(&made, made, 1, sheet, record.extent, 0) != 0) [[unlikely]]
+    return 0;
   return Stamp(context, made);
 }
 

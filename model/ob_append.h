@@ -66,7 +66,7 @@ inline void OB_UniteExtent(float* into, const float* box) {
   // any other part is none.
   static_assert(OB_FIGURE_NONE == 0 && OB_FIGURE_FIRST == 1 && OB_FIGURE_MORE == 2);
   object->figurePart = static_cast<unsigned>(figurePart) <= 2 ? figurePart : OB_FIGURE_NONE;
-  if (defaults && defaults->extras && defaults->extras->defaultObjectName[0] != '\0')
+  if (defaults && defaults->extras && defaults->extras->defaultObjectName[0] != '\0') [[unlikely]]
     object->name = UT_StrDup(defaults->extras->defaultObjectName);
   if (out) *out = object;
   return 0;
@@ -80,7 +80,7 @@ inline void OB_UniteExtent(float* into, const float* box) {
 inline int OB_AppendMeasuredObject(OB_Object** out, OB_Object* object, int rebind, OB_Sheet* sheet,
                                    const float* extent, int figurePart) {
   // Linking a listed object again would join two lists through it.
-  if (!object || !sheet || !extent || object->listed)
+  if (!object || !sheet || !extent || object->listed) [[unlikely]]
     return OB_RefuseAppend(out, object, sheet, extent);
   OB_Application* app = OB_GetApplication();
   if (app) app->lastError = OB_ERR_NONE;

@@ -471,8 +471,16 @@ OB_Group* OB_FindOrMakeGroupFromMetafile(OB_Sheet* sheet, const OB_MetafileGroup
     if (listed) *listed = 1;
     return g;
   }
+  // The part after the first ":grp:" tag. Names are short: a scan in place
+  // runs fewer instructions than the library's search for the tag, and no
+  // code of its own for each group of a load.
   const char* name = names->name;
-  if (const char* tag = std::strstr(name, ":grp:")) name = tag + 5;
+  for (const char* s = name; *s; ++s) {
+    if (s[0] == ':' && s[1] == 'g' && s[2] == 'r' && s[3] == 'p' && s[4] == ':') {
+      name = s + 5;
+      break;
+    }
+  }
   OB_Group* g = OB_NewGroup(sheet);
   if (!g) return nullptr;
   OB_GroupProperties& p = g->properties;

@@ -114,7 +114,8 @@ inline int OB_AllocObjectToFill(OB_Object** out, int kind) {
   UT_Pool* pool =
       app && out && kind >= 0 && kind < OB_OBJECT_KIND_CODES ? app->objectPools[kind] : nullptr;
   void* block = nullptr;
-  if (!pool || UT_PoolTake(pool, &block) != 0 || !block) return OB_RefuseObjectBlock(out, kind);
+  if (!pool || UT_PoolTake(pool, &block) != 0 || !block) [[unlikely]]
+    return OB_RefuseObjectBlock(out, kind);
   app->lastError = OB_ERR_NONE;
   // Each common field written once, as OB_AllocObject leaves it: the block
   // is not cleared first, so its memory is only written, never read back

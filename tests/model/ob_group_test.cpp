@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/ob_extent.h"
@@ -119,6 +120,28 @@ TEST_F(GroupTest, NamesAreUniqueUnlessCopied) {
   EXPECT_EQ(defaults->visibility, 1);
   EXPECT_EQ(defaults->name, nullptr);
   OB_FreeGroupProperties(defaults, OB_GP_ALL);
+}
+
+// The group's name is what follows the first whole group tag; a tag cut
+// short, or none, leaves the metafile name as it is.
+TEST_F(GroupTest, MetafileNameTagsTable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {":grp:A", "A"},
+      {"a:grp:b:grp:c", "b:grp:c"},
+      {"x::grp:y", "y"},
+      {"a:gr", "a:gr"},
+      {"a:grp", "a:grp"},
+      {"a:gRp:b", "a:gRp:b"},
+      {"grp:Pumps", "grp:Pumps"},
+      {"Pumps:grp:", ""},
+  };
+  for (const auto& [given, name] : cases) {
+    OB_MetafileGroupNames names{given, nullptr};
+    OB_Group* g = OB_FindOrMakeGroupFromMetafile(sheet, &names, nullptr);
+    ASSERT_NE(g, nullptr) << given;
+    EXPECT_STREQ(g->properties.name, name) << given;
+    OB_FreeGroup(g);
+  }
 }
 
 TEST_F(GroupTest, MetafileNamesAfterTheGroupTag) {
