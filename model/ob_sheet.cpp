@@ -761,12 +761,15 @@ int OB_AttachSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
   return AttachChecked(window, sheet, view);
 }
 
-int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
-                OB_Sheet** sheet) {
+namespace {
+
+// OB_AddSheet, the new sheet given its metafile state or left without.
+int AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
+             OB_Sheet** sheet, bool withState) {
   OB_SetLastError(0);
   if (sheet) *sheet = nullptr;
   if (!WindowAndView(window, view)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  OB_Sheet* made = OB_NewSheet(properties);
+  OB_Sheet* made = withState ? OB_NewSheet(properties) : OB_AllocSheet(properties, 1);
   if (!made) return 1;
   if (JoinChecked(window, made, view) != 0) {
     OB_DestroySheet(made);
@@ -774,6 +777,18 @@ int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* prop
   }
   if (sheet) *sheet = made;
   return 0;
+}
+
+}  // namespace
+
+int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
+                OB_Sheet** sheet) {
+  return AddSheet(window, view, properties, sheet, true);
+}
+
+int OB_AddBareSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
+                    OB_Sheet** sheet) {
+  return AddSheet(window, view, properties, sheet, false);
 }
 
 int OB_JoinSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
