@@ -214,7 +214,7 @@ TEST_F(LoadTest, APictureTellsTheNextOnesNameAndKind) {
       {"a:type:redline", 2, "a"},
       {"a:type:hotspot", 1, "a"},
       {"x:y", 1, "x:y"},
-      {"it''s", 1, "it's"},
+      {"say \"\"hi\"\"", 1, "say \"hi\""},
       {longName.substr(0, 255), 1, longName.substr(0, 255)},
       {longName, 1, longName.substr(0, 255)},
       {"last", 1, "last"},
