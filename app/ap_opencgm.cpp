@@ -436,17 +436,10 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   bool namesCollected = false;
   OB_Sheet* placed = nullptr;
   for (int index = 0;; ++index) {
-    if (index > 0) {
-      // The picture's read gives the sheet its metafile state.
-      sheet = OB_AllocSheet(properties, 1);
-      if (sheet && OB_JoinSheet(window, sheet, view) != 0) {
-        OB_DestroySheet(sheet);
-        sheet = nullptr;
-      }
-      if (!sheet) {
-        code = AP_OPEN_NO_SHEET;
-        break;
-      }
+    // The picture's read gives a later picture's sheet its metafile state.
+    if (index > 0 && (OB_AddBareSheet(window, view, properties, &sheet) != 0 || !sheet)) {
+      code = AP_OPEN_NO_SHEET;
+      break;
     }
     // The load colour is the sheet's while its picture is read (most reads
     // have none, and the sheet then has none to change).

@@ -437,6 +437,24 @@ constexpr long kLargestStemNumber = 999999999;
 // kept in the stem's bits: a stem's bits stay within a few bytes per name.
 constexpr uint32_t kDenseNumbers = 1024;
 
+// Takes a numbered name in among the names of its stem (known to hold at
+// least one): true when it is held so or was taken already, false when it
+// is to go to the slots, its stem marked so. May throw std::bad_alloc.
+bool TakeNumbered(const AP_SheetNames& names, AP_SheetNames::Stem& stem, std::string_view name,
+                  uint32_t number) {
+  if (number / 64 < stem.bits.size() && (stem.bits[number / 64] >> (number % 64) & 1) != 0)
+    return true;
+  if (stem.inSlots && InSlots(names, name)) return true;
+  if (number < kDenseNumbers || number / 8 < stem.count) {
+    if (number / 64 >= stem.bits.size()) stem.bits.resize(number / 64 + 1);
+    stem.bits[number / 64] |= uint64_t{1} << (number % 64);
+    ++stem.count;
+    return true;
+  }
+  stem.inSlots = true;
+  return false;
+}
+
 // Takes the name in unless it is taken; may throw std::bad_alloc.
 void AddName(AP_SheetNames* names, std::string_view name) {
   std::string_view stemName;
@@ -445,22 +463,12 @@ void AddName(AP_SheetNames* names, std::string_view name) {
     // IsTaken, with the stem found once for both the test and the taking.
     auto* found = const_cast<AP_SheetNames::Stem*>(FindStem(*names, stemName));
     if (found) {
-      const AP_SheetNames::Stem& s = *found;
-      if (number / 64 < s.bits.size() && (s.bits[number / 64] >> (number % 64) & 1) != 0) return;
-      if (s.inSlots && InSlots(*names, name)) return;
+      if (TakeNumbered(*names, *found, name, number)) return;
     } else {
       auto made = names->stems.emplace(stemName, AP_SheetNames::Stem{}).first;
       names->lastStem.at = &*made;
-      found = &made->second;
+      if (TakeNumbered(*names, made->second, name, number)) return;
     }
-    AP_SheetNames::Stem& stem = *found;
-    if (number < kDenseNumbers || number / 8 < stem.count) {
-      if (number / 64 >= stem.bits.size()) stem.bits.resize(number / 64 + 1);
-      stem.bits[number / 64] |= uint64_t{1} << (number % 64);
-      ++stem.count;
-      return;
-    }
-    stem.inSlots = true;
   } else if (InSlots(*names, name)) {
     return;
   }
@@ -493,7 +501,15 @@ int AP_CollectSheetNames(OB_Window* window, AP_SheetNames* names) {
 int AP_TakeSheetName(AP_SheetNames* names, const char* name) {
   if (!names) return 0;
   if (!name) return 1;  // a sheet without a name takes none
+  auto* madeStem = names->madeStem.at;
+  names->madeStem.at = nullptr;
   try {
+    // The name made last is split and its stem found as AddName would.
+    const AP_SheetNames::Made& made = names->made;
+    if (madeStem && std::strncmp(name, made.text, sizeof made.text) == 0 &&
+        TakeNumbered(*names, madeStem->second, std::string_view(made.text, made.length),
+                     made.number))
+      return 1;
     AddName(names, name);
   } catch (const std::bad_alloc&) {
     return 0;
@@ -505,6 +521,7 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
                            int* report) {
   if (report) *report = 0;
   if (!window || !names || !name || capacity == 0) return 0;
+  names->madeStem.at = nullptr;
   try {
     // The numbers found taken belong to the buffer's size: the name is cut
     // to make room for them.
@@ -546,6 +563,16 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
         char* end = name + baseLength + length;
         *end = '\0';
         for (long rest = i; end > name + baseLength; rest /= 10) *--end = char('0' + rest % 10);
+        // Kept for its taking in where it is short; the stem is found by
+        // then when this name made it.
+        AP_SheetNames::Made& made = names->made;
+        if (stem && names->lastStem.at && &names->lastStem.at->second == stem &&
+            baseLength + length < sizeof made.text) {
+          std::memcpy(made.text, name, baseLength + length + 1);
+          made.length = baseLength + length;
+          made.number = static_cast<uint32_t>(n);
+          names->madeStem.at = names->lastStem.at;
+        }
         return NameChanged(window, name, report);
       }
     }

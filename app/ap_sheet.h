@@ -130,6 +130,16 @@ struct AP_SheetNames {
   };
   mutable Last<std::pair<const std::string, Stem>> lastStem;
   Last<std::pair<const std::string, long>> lastNumber;
+  // The numbered name AP_MakeUniqueSheetName made last from a stem's
+  // numbers, kept until the next name is taken in: a file's next sheet
+  // takes it, and its stem and number are then not found again.
+  struct Made {
+    char text[32];
+    size_t length = 0;
+    uint32_t number = 0;
+  };
+  Made made;
+  Last<std::pair<const std::string, Stem>> madeStem;  // null: none made
 };
 // Collects the names of the window's sheets; 1, 0 without memory.
 int AP_CollectSheetNames(OB_Window* window, AP_SheetNames* names);

@@ -200,6 +200,27 @@ void KeepStart(const OB_Sheet* sheet, ZXK_MetafileState* state) {
   std::memcpy(gStart.bundles, OB_SheetDefaultsOf(sheet), OB_SHEET_BUNDLE_BYTES);
 }
 
+// The next picture's name where it is plain text of at most 255 bytes
+// with no line break, no zero byte and no colon (so no type mark): the
+// name as ZXK_SplitPictureName gives it, written without going through a
+// copy first. False, with `out` untouched, for any other name.
+bool PlainPictureName(const CGM_Span* span, char* out) {
+  if (!span || span->length < 0 || span->length > 255 || (!span->data && span->length != 0))
+    return false;
+  const auto length = static_cast<size_t>(span->length);
+  for (size_t i = 0; i < length; ++i) {
+    const char c = span->data[i];
+    if (c == '\n' || c == '\0' || c == ':') return false;
+  }
+  if (length == 0) {
+    std::memcpy(out, "Picture", sizeof "Picture");
+    return true;
+  }
+  std::memcpy(out, span->data, length);
+  out[length] = 0;
+  return true;
+}
+
 }  // namespace
 
 int ZXK_BeginPictureStop(RTI_ElementInfo* info, void* record) {
@@ -212,6 +233,10 @@ int ZXK_BeginPictureStop(RTI_ElementInfo* info, void* record) {
       ZXK_CopyAttributeState(context->sheet->metafileState, &gDefaults);
     ZXK_ReadFirstPictureName(record, &context->head.kind, context->head.name);
   } else if (context->nextKind && context->nextName) {
+    if (PlainPictureName(span, context->nextName)) {
+      *context->nextKind = 1;
+      return -2;
+    }
     if (ZXK_ShortPictureName(span, text)) {
       *context->nextKind = 1;
       ZXK_SplitPictureName(text, context->nextKind, context->nextName);

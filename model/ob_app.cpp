@@ -76,13 +76,6 @@ int OB_Fail(int code) {
   return 1;
 }
 
-int32_t OB_RecordKind(const void* record) {
-  if (!record) return -1;
-  int32_t kind;
-  std::memcpy(&kind, record, sizeof kind);
-  return kind;
-}
-
 int OB_IsGraphicKind(int32_t kind) {
   return (kind >= OB_KIND_CALLOUT && kind <= OB_KIND_TILE_ARRAY) ||
                  (kind >= OB_KIND_REGULAR_POLYGON && kind <= OB_KIND_BEZIER)

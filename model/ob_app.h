@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "model/ob_list.h"
 
@@ -126,8 +127,15 @@ int OB_SetSelectHighlight(OB_Window* window, int on);
 void OB_SetCaterpillarLineStyles(int on);
 int OB_GetString(int kind, int index, const char** text);
 
-// Kind code of any object-model record; -1 for null.
-int32_t OB_RecordKind(const void* record);
+// Kind code of any object-model record (its first word); -1 for null.
+// Inline: every check of what a record is passes here, many per object
+// and per sheet.
+inline int32_t OB_RecordKind(const void* record) {
+  if (!record) return -1;
+  int32_t kind;
+  std::memcpy(&kind, record, sizeof kind);
+  return kind;
+}
 // 1 for the graphic kinds 4-10 and 14-16.
 int OB_IsGraphicKind(int32_t kind);
 

@@ -554,6 +554,18 @@ int OB_DefaultSheetAttributes(OB_LineAttributes* line, OB_FillAttributes* fill,
   return ok;
 }
 
+int OB_DefaultFaceUnchanged(const OB_TextAttributes* text) {
+  if (!text) return 0;
+  // As TextDefaults names the face: by the mark before the list is built,
+  // else by the shared copy of the default name (equal names share one
+  // copy) with the default entry.
+  if (!FONT_FontListBuilt()) return text->fontName == FONT_DefaultFaceMark() && !text->font;
+  const char* name = FONT_DefaultFontName();
+  if (!name || !text->fontName || text->fontName == FONT_DefaultFaceMark()) return 0;
+  return text->font == FONT_GetDefaultEntry() &&
+         (text->fontName == name || std::strcmp(text->fontName, name) == 0);
+}
+
 void OB_DefaultCalloutAttributes(OB_CalloutAttributes* callout) {
   *callout = OB_CalloutAttributes{2, 1.0f, 1};
 }

@@ -243,6 +243,11 @@ int OB_DefaultTextAttributes(OB_TextAttributes* text, UT_Dict* colors);
 int OB_DefaultSheetAttributes(OB_LineAttributes* line, OB_FillAttributes* fill,
                               OB_MarkerAttributes* marker, OB_TextAttributes* text,
                               UT_Dict* colors);
+// 1 when a text bundle made by the defaults above names the face they would
+// name now: the font list built or not as it was then, and the same default
+// face; 0 otherwise. The defaults of one colour table are then made again
+// the same.
+int OB_DefaultFaceUnchanged(const OB_TextAttributes* text);
 void OB_DefaultCalloutAttributes(OB_CalloutAttributes* callout);
 void OB_DefaultSymbolAttributes(OB_SymbolAttributes* symbol);
 

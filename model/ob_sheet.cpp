@@ -311,10 +311,22 @@ void HoldDefaults(OB_Sheet* sheet, OB_SheetDefaults* block) {
 // table hold; made again when those come out otherwise (another default
 // font).
 OB_SheetDefaults* gInitialDefaults = nullptr;
+// The colour table that block was made for.
+const UT_Dict* gInitialTable = nullptr;
 
 // Sets the sheet's bundles to the initial ones of its colour table. 1 when
 // memory ran out.
 int InitDefaults(OB_Sheet* sheet) {
+  // The initial block was made for the shared table, whose black and white
+  // never change: while the default face is as it was, the bundles would
+  // come out the same, and are not made again.
+  if (gInitialDefaults && sheet->colorTable == gInitialTable &&
+      OB_IsSharedColorTable(sheet->colorTable) &&
+      OB_DefaultFaceUnchanged(&gInitialDefaults->text)) {
+    ++gInitialDefaults->holders;
+    HoldDefaults(sheet, gInitialDefaults);
+    return 0;
+  }
   OB_SheetDefaults initial;
   std::memset(static_cast<void*>(&initial), 0, sizeof initial);
   int ok = OB_DefaultSheetAttributes(&initial.line, &initial.fill, &initial.marker, &initial.text,
@@ -331,6 +343,7 @@ int InitDefaults(OB_Sheet* sheet) {
     LetGoDefaults(gInitialDefaults);
     ++block->holders;
     gInitialDefaults = block;
+    gInitialTable = sheet->colorTable;
   }
   return ok ? 0 : 1;
 }
@@ -761,12 +774,15 @@ int OB_AttachSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
   return AttachChecked(window, sheet, view);
 }
 
-int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
-                OB_Sheet** sheet) {
+namespace {
+
+// OB_AddSheet, the new sheet given its metafile state or left without.
+int AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
+             OB_Sheet** sheet, bool withState) {
   OB_SetLastError(0);
   if (sheet) *sheet = nullptr;
   if (!WindowAndView(window, view)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  OB_Sheet* made = OB_NewSheet(properties);
+  OB_Sheet* made = withState ? OB_NewSheet(properties) : OB_AllocSheet(properties, 1);
   if (!made) return 1;
   if (JoinChecked(window, made, view) != 0) {
     OB_DestroySheet(made);
@@ -774,6 +790,18 @@ int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* prop
   }
   if (sheet) *sheet = made;
   return 0;
+}
+
+}  // namespace
+
+int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
+                OB_Sheet** sheet) {
+  return AddSheet(window, view, properties, sheet, true);
+}
+
+int OB_AddBareSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
+                    OB_Sheet** sheet) {
+  return AddSheet(window, view, properties, sheet, false);
 }
 
 int OB_JoinSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view) {

@@ -214,6 +214,10 @@ void OB_FreeSheetList(OB_ListHead* sheets, void (*beforeFree)(OB_Sheet* sheet) =
 int OB_AttachSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view);
 int OB_AddSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
                 OB_Sheet** sheet);
+// OB_AddSheet with the new sheet left without a metafile state: a picture
+// read into it gives it the state it starts from.
+int OB_AddBareSheet(OB_Window* window, OB_View* view, const OB_SheetProperties* properties,
+                    OB_Sheet** sheet);
 // A sheet made apart (its properties given) joins the window as OB_AddSheet's
 // new sheet does; 0, else 1 with the sheet not attached.
 int OB_JoinSheet(OB_Window* window, OB_Sheet* sheet, OB_View* view);

@@ -24,7 +24,16 @@ void ForSheetsOfView(OB_View* view, Fn fn) {
   }
 }
 
+// A placement the sheet already has, bit for bit, is not put again: a new
+// sheet joining the default view (every picture of a drawing) keeps its
+// identity placement.
 void PutPlacement(OB_Sheet* sheet, float scale, float x, float y) {
+  const OB_SheetMainProperties& s = sheet->properties;
+  const float now[3] = {s.scale, s.xOffset, s.yOffset};
+  const float next[3] = {scale, x, y};
+  if (scale == s.scale && x == s.xOffset && y == s.yOffset &&
+      std::memcmp(now, next, sizeof now) == 0)
+    return;
   OB_SheetProperties p{};
   p.scale = scale;
   p.xOffset = x;

@@ -705,10 +705,28 @@ int ScanRealOnce(RTIP_Scan* s, double* value) {
 
 }  // namespace
 
+namespace {
+
+// Whether the text starts as a based integer does: an optional sign, one to
+// three digits and '#'. Only there can the based form be read.
+bool StartsBased(const RTIP_Scan* s) {
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  int64_t pos = s->pos;
+  if (pos < len && (text[pos] == '+' || text[pos] == '-')) pos++;
+  const int64_t first = pos;
+  while (pos < len && pos - first < 4 && IsDigit(text[pos])) pos++;
+  const int64_t digits = pos - first;
+  return digits >= 1 && digits <= 3 && pos < len && text[pos] == '#';
+}
+
+}  // namespace
+
 int RTIP_ScanReal(RTIP_Scan* s, double* value) {
-  // A based integer is a real as well.
+  // A based integer is a real as well; most reals are not, and are read
+  // once as reals.
   int64_t based;
-  if (RTIP_ScanBasedInteger(s, &based)) {
+  if (StartsBased(s) && RTIP_ScanBasedInteger(s, &based)) {
     *value = static_cast<double>(based);
     return 1;
   }

@@ -112,6 +112,8 @@ TEST_F(ApCommandSupport, KeptSheetNamesChooseWhatTheWalkChooses) {
   }
   // A file's pictures ask for one name after another: the numbers grow
   // past a digit, and in a small buffer past the room the name leaves them.
+  // Now and then a name made is not taken (its sheet failed), or another
+  // sheet's name is taken before it.
   for (int step = 0; step < 240; ++step) {
     const char* base = (step / 3) % 2 == 0 ? "pic" : "pic 7";
     const size_t capacity = step % 3 == 0 ? 6 : 256;
@@ -121,6 +123,12 @@ TEST_F(ApCommandSupport, KeptSheetNamesChooseWhatTheWalkChooses) {
     ASSERT_EQ(AP_MakeUniqueName(w, alone, capacity, nullptr), 1);
     ASSERT_EQ(AP_MakeUniqueSheetName(w, &names, kept, capacity, nullptr), 1);
     ASSERT_STREQ(kept, alone) << "step " << step << " capacity " << capacity;
+    if (step % 7 == 6) continue;
+    if (step % 5 == 4) {
+      const std::string other = "pic" + std::to_string(1000 + step);
+      NewSheet(w, other);
+      ASSERT_EQ(AP_TakeSheetName(&names, other.c_str()), 1);
+    }
     NewSheet(w, kept);
     ASSERT_EQ(AP_TakeSheetName(&names, kept), 1);
   }

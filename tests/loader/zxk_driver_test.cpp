@@ -198,6 +198,49 @@ TEST_F(LoadTest, InquiriesRefuseWhileAMetafileIsOpen) {
   EXPECT_STREQ(name, "first");
 }
 
+// Each picture read tells the next one's name and kind: a plain name as it
+// is, an empty one as "Picture", a type mark taken off and read, a name cut
+// to 255 bytes, a colon without a type mark kept.
+TEST_F(LoadTest, APictureTellsTheNextOnesNameAndKind) {
+  const std::string longName(300, 'n');
+  struct Case {
+    std::string written;  // between the quotes
+    int kind;
+    std::string name;
+  } cases[] = {
+      {"plain", 1, "plain"},
+      {"", 1, "Picture"},
+      {"a:type:base", 0, "a"},
+      {"a:type:redline", 2, "a"},
+      {"a:type:hotspot", 1, "a"},
+      {"x:y", 1, "x:y"},
+      {"say \"\"hi\"\"", 1, "say \"hi\""},
+      {longName.substr(0, 255), 1, longName.substr(0, 255)},
+      {longName, 1, longName.substr(0, 255)},
+      {"last", 1, "last"},
+  };
+  std::string text = "BEGMF \"t\";\nMFVERSION 1;\nBEGPIC \"first\";\nBEGPICBODY;\nENDPIC;\n";
+  for (const Case& c : cases) text += "BEGPIC \"" + c.written + "\";\nBEGPICBODY;\nENDPIC;\n";
+  text += "ENDMF;\n";
+  pwtest::TempFile file("/tmp/zxk_namesXXXXXX", text.data(), text.size());
+  char* description = nullptr;
+  int wide = 0;
+  ASSERT_EQ(ZXK_OpenCgm(file.path(), sheet_, nullptr, nullptr, &description, &wide), 0);
+  std::free(description);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    int kind = 5;
+    char name[256] = "unset";
+    ASSERT_EQ(ZXK_ReadPicture(sheet_, nullptr, nullptr, nullptr, &kind, name), 0);
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(std::string(name), c.name);
+  }
+  int kind = 5;
+  char name[256] = "";
+  ASSERT_EQ(ZXK_ReadPicture(sheet_, nullptr, nullptr, nullptr, &kind, name), 0);
+  EXPECT_EQ(name[0], '\0');  // the last picture has none after it
+}
+
 // A metafile read as 16-bit text does not make the next one so.
 TEST_F(LoadTest, OpeningAMetafileResetsTheTextEncoding) {
   OB_Sheet* defaults = OB_GetDefaultSheet();

@@ -33,6 +33,10 @@ TEST_F(AttrTest, DefaultFaceNamedAtFirstUse) {
   OB_TextAttributes copy{};
   ASSERT_EQ(OB_CopyTextAttributes(&copy, &defaults, OB_TEXT_ALL), 1);
   EXPECT_EQ(copy.fontName, FONT_DefaultFaceMark());
+  // A new sheet's bundles take the mark as well.
+  OB_Sheet* early = OB_AllocSheet(nullptr, 1);
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(OB_SheetDefaultsOf(early)->text.fontName, FONT_DefaultFaceMark());
   EXPECT_EQ(FONT_FontListBuilt(), 0);
 
   const char* name = OB_TextFontName(&copy);
@@ -49,6 +53,17 @@ TEST_F(AttrTest, DefaultFaceNamedAtFirstUse) {
   ASSERT_EQ(OB_DefaultTextAttributes(&later, OB_GetDefaultSheet()->colorTable), 1);
   EXPECT_EQ(later.fontName, name);
   EXPECT_EQ(later.font, FONT_GetDefaultEntry());
+  // Sheets made once the face is named hold bundles naming it, one block
+  // between them; the sheet made before keeps the mark.
+  OB_Sheet* named[2] = {OB_AllocSheet(nullptr, 1), OB_AllocSheet(nullptr, 1)};
+  for (OB_Sheet* sheet : named) {
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(OB_SheetDefaultsOf(sheet)->text.fontName, name);
+    EXPECT_EQ(OB_SheetDefaultsOf(sheet)->text.font, FONT_GetDefaultEntry());
+  }
+  EXPECT_EQ(OB_SheetDefaultsOf(named[0]), OB_SheetDefaultsOf(named[1]));
+  EXPECT_EQ(OB_SheetDefaultsOf(early)->text.fontName, FONT_DefaultFaceMark());
+  for (OB_Sheet* sheet : {early, named[0], named[1]}) OB_DestroySheet(sheet);
   EXPECT_EQ(FONT_FontListBuildCount(), builds + 1);
   OB_FreeTextAttributes(&copy, OB_TEXT_ALL, 0);
   OB_FreeTextAttributes(&later, OB_TEXT_ALL, 0);

@@ -224,7 +224,11 @@ TEST_F(Values, ClearTextRealsMatchTheFormByFormConversion) {
       "1e-0000000000000000000000005", "00000000000000000000001.5", "3.14159265358979323846",
       "1_0", "2$", "12#3", "1.2.3", "1e5e5", "--1", "+-1", "1e" + std::string(300, '1'),
       std::string(255, '9') + ".5", "1." + std::string(256, '0'), std::string(255, '0') + "1",
-      "5e-1;", "8.5,", "6.25)", "1.0E+00 "};
+      "5e-1;", "8.5,", "6.25)", "1.0E+00 ",
+      // Based integers and texts that start like them but are not (a radix of
+      // four digits or out of range, no digits after the mark).
+      "16#FF", "-2#101", "+8#17", "016#F", "1234#5", "99#1", "17#1", "1#1", "16#", "16#G",
+      "16#FF.5", "-#1", "#1"};
   // clang-format on
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
