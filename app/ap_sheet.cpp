@@ -437,9 +437,9 @@ constexpr long kLargestStemNumber = 999999999;
 // kept in the stem's bits: a stem's bits stay within a few bytes per name.
 constexpr uint32_t kDenseNumbers = 1024;
 
-// Takes a numbered name in among the names of its stem (known to hold at
-// least one): true when it is held so or was taken already, false when it
-// is to go to the slots, its stem marked so. May throw std::bad_alloc.
+// Takes a numbered name in among the names of its stem: true when it is
+// held so or was taken already, false when it is to go to the slots, its
+// stem marked so. May throw std::bad_alloc.
 bool TakeNumbered(const AP_SheetNames& names, AP_SheetNames::Stem& stem, std::string_view name,
                   uint32_t number) {
   if (number / 64 < stem.bits.size() && (stem.bits[number / 64] >> (number % 64) & 1) != 0)

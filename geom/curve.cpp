@@ -555,12 +555,17 @@ namespace {
   }
 }
 
+// Whether an arc's ends lie apart: ends at one place make a whole turn.
+inline bool EndsApart(UT_Point start, UT_Point end) {
+  return std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f;
+}
+
 // DID_EllipseArcAngles, inline for the routines that take the angles of
 // every arc.
 [[gnu::always_inline]] inline void EndAngles(UT_Point start, UT_Point end, float rotation,
                                              float radiusX, float radiusY, float* t0, float* t1) {
   float a = 0.0f, b = DID_TWO_PI;
-  if (std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f)
+  if (EndsApart(start, end))
     ArcAnglesOfAlphas(DID_AlphaOfDirection(DID_EndDirection(start), rotation),
                       DID_AlphaOfDirection(DID_EndDirection(end), rotation), radiusX, radiusY, &a,
                       &b);
@@ -834,10 +839,10 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
   // terms zero each coordinate of another step or of the last point is
   // nearer the centre than the radius before it is rounded, so it rounds
   // within the box of the quarter turns' points and leaves it as it is.
-  if (rotation == 0.0f && !(tolerance > 0.0f) &&
-      !(std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f) &&
-      radiusX > 0.0f && radiusY > 0.0f && radiusX <= FLT_MAX && radiusY <= FLT_MAX &&
-      std::isfinite(centre.x) && std::isfinite(centre.y)) {
+  const bool endsApart = EndsApart(start, end);
+  if (rotation == 0.0f && !(tolerance > 0.0f) && !endsApart && radiusX > 0.0f && radiusY > 0.0f &&
+      radiusX <= FLT_MAX && radiusY <= FLT_MAX && std::isfinite(centre.x) &&
+      std::isfinite(centre.y)) {
     const SplitDegree* table = Module().wholeSplit;
     ArcBox b(EllipseTransform(centre, radiusX, radiusY, rotation));
     b.Begin(1.0, 0.0, includeCentre ? &centre : nullptr);
@@ -845,16 +850,16 @@ int DID_ArcBounds(UT_Point centre, float radiusX, float radiusY, UT_Point start,
     b.StoreInto(box);
     return 1;
   }
-  // The library calls one after the other, with little else kept across them.
   // The end angles through the out-of-line routine that the conversion of
   // the arc's ends has just run, rather than a copy of it inlined here: an
   // arc's load then runs its code once, not two copies of it.
   float t0 = 0.0f, t1 = DID_TWO_PI;
-  if (std::fabs(start.x - end.x) >= 0.00001f || std::fabs(start.y - end.y) >= 0.00001f) {
+  if (endsApart) {
     float from, to;
     DID_EndDirections(start, end, &from, &to);
     DID_EllipseArcAnglesOfDirections(from, to, rotation, radiusX, radiusY, &t0, &t1);
   }
+  // The library calls one after the other, with little else kept across them.
   const float c0 = std::cos(t0), s0 = std::sin(t0), c1 = std::cos(t1), s1 = std::sin(t1);
   ArcPlan plan;
   if (!PlanSteps(t0, t1, OB_ARC_OPEN, tolerance, radiusX, radiusY, &plan)) return 0;
