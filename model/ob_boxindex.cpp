@@ -172,7 +172,31 @@ void BuildBlocks(OB_BoxIndex* index) {
   }
 }
 
+// The indexes whose grid waits for its lists, oldest first.
+struct PendingGrids {
+  OB_BoxIndex* head = nullptr;
+  OB_BoxIndex* tail = nullptr;
+};
+PendingGrids g_pending;
+
+void StopPending(OB_BoxIndex* index) {
+  if (index->pendingPrev == nullptr && g_pending.head != index) return;
+  (index->pendingPrev != nullptr ? index->pendingPrev->pendingNext : g_pending.head) =
+      index->pendingNext;
+  (index->pendingNext != nullptr ? index->pendingNext->pendingPrev : g_pending.tail) =
+      index->pendingPrev;
+  index->pendingPrev = index->pendingNext = nullptr;
+}
+
+void StartPending(OB_BoxIndex* index) {
+  if (index->pendingPrev != nullptr || g_pending.head == index) return;
+  index->pendingPrev = g_pending.tail;
+  (g_pending.tail != nullptr ? g_pending.tail->pendingNext : g_pending.head) = index;
+  g_pending.tail = index;
+}
+
 void FreeGrid(OB_BoxIndex* index) {
+  StopPending(index);
   if (index->grid == nullptr) return;
   std::free(index->grid->cellStart);
   std::free(index->grid->cellItems);
@@ -399,12 +423,9 @@ bool Rebuild(OB_BoxIndex* index, OB_Sheet* sheet) {
   index->changedCount = 0;
   BuildBlocks(index);
   if (!BuildGrid(index)) return false;
-  // The grid's lists are made with the index (for a drawing just opened,
-  // in its first drawing) rather than by the first walk under a small clip,
-  // so that the first view change that zooms in does not take them in its
-  // own time. Without memory for them the grid stays without lists, and a
-  // walk that wants them asks again.
-  if (index->grid != nullptr) ListGrid(index, index->grid);
+  // The grid's lists wait for the viewer's idle time or the first walk
+  // under a small clip, whichever comes first.
+  if (index->grid != nullptr) StartPending(index);
   Stamp(index, sheet);
   return true;
 }
@@ -525,7 +546,16 @@ OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
 int OB_ListBoxIndexGrid(OB_BoxIndex* index) {
   if (index == nullptr || index->grid == nullptr) return 0;
   if (index->grid->cellStart != nullptr) return 1;
+  StopPending(index);
   return ListGrid(index, index->grid) ? 1 : 0;
+}
+
+int OB_BoxIndexGridsPending(void) {
+  return g_pending.head != nullptr ? 1 : 0;
+}
+
+void OB_ListPendingBoxIndexGrids(void) {
+  while (g_pending.head != nullptr) OB_ListBoxIndexGrid(g_pending.head);
 }
 
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {

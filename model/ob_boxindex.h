@@ -88,8 +88,10 @@ static_assert(OB_BOX_INDEX_BLOCK == 32, "a block's bits hold its run");
 // boxed, have a box that is not finite or meet many cells are loose: every
 // walk through the grid visits them. A box and a rectangle that meet share
 // a cell, since both are mapped to cells by the same monotonic function.
-// The cells' lists are made with the index; when memory for them ran out
-// then, a walk that wants them asks again (OB_ListBoxIndexGrid): until
+// The cells' lists are not made with the index: a sheet only drawn whole
+// (a picture saved) never wants them. The viewer makes them when it is
+// idle after showing the sheet (OB_ListPendingBoxIndexGrids), and a walk
+// that wants them before that asks for them (OB_ListBoxIndexGrid): until
 // they are made cellStart, cellItems, loose and marks are null.
 struct OB_BoxIndexGrid {
   float x0, y0;          // the lower corner of the cells' area
@@ -147,6 +149,10 @@ struct OB_BoxIndex {
   // marked) leave changedCount above it, and every member's facts are.
   int32_t changedCount;
   const void* changed[OB_BOX_INDEX_MARKED];
+  // Neighbours among the indexes whose grid waits for its lists, in the
+  // order they were made; both null when this one is not waiting.
+  OB_BoxIndex* pendingPrev;
+  OB_BoxIndex* pendingNext;
 };
 
 // Whether entry k is boxed: culling tests it by its box.
@@ -205,5 +211,12 @@ void OB_MarkSheetTextFactsChanged(void* record);
 // has its lists, 0 without a grid or when memory runs out (a walk then goes
 // through every entry).
 int OB_ListBoxIndexGrid(OB_BoxIndex* index);
+// 1 when the grid of some index built since waits for its lists.
+int OB_BoxIndexGridsPending(void);
+// Makes the lists of every grid that waits for them, for the viewer's idle
+// time, so that the first view change that zooms in does not take them in
+// its own time. A grid whose lists cannot be made for want of memory stays
+// without them (a walk that wants them asks again).
+void OB_ListPendingBoxIndexGrids(void);
 // Frees the sheet's index; the next OB_GetSheetBoxIndex builds a new one.
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet);

@@ -31,6 +31,7 @@
 #include "platform/win32/win_registry.h"
 #include "plugin/plg_globals.h"
 #include "winui/wui_host.h"
+#include "winui/wui_repaint.h"
 #include "winui/wui_startup.h"
 
 namespace {
@@ -203,6 +204,7 @@ int PLG_StartApplication(void) {
 void PLG_StopApplication(void) {
   JRIEnv* env = NPN_GetJavaEnv();
   AP_ExitRequest(1, 1);
+  WUI_StopIdleWork();
   AP_ShutDown();
   if (env != nullptr) {
     unuse_Zidado(env);

@@ -7,16 +7,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DID/draw/did_device.h"
+#include "DID/draw/did_target.h"
+#include "DID/draw/ob_draw.h"
 #include "app/ap_dialogs.h"
 #include "app/ap_pagesetup.h"
 #include "app/ap_records.h"
 #include "app/ap_state.h"
 #include "app/ap_view.h"
 #include "app/ap_window.h"
-#include "DID/draw/did_device.h"
-#include "DID/draw/did_target.h"
-#include "DID/draw/ob_draw.h"
 #include "geom/ut_geom.h"
+#include "model/ob_boxindex.h"
 #include "model/ob_drawstate.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
@@ -55,7 +56,22 @@ void FillBox(AP_WindowData* data, const UT_Point& ll, const UT_Point& ur) {
   DID_EraseRect(data->DrawingContext, &ll, &ur, 1);
 }
 
+// The idle hook that makes the grid lists of the sheets drawn, while one is
+// installed.
+HHOOK g_gridHook = nullptr;
+
+LRESULT ListGridsWhenIdle(int, WPARAM, LPARAM) {
+  OB_ListPendingBoxIndexGrids();
+  WUI_StopIdleWork();
+  return 0;
+}
+
 }  // namespace
+
+void WUI_StopIdleWork() {
+  if (g_gridHook != nullptr) UnhookWindowsHookEx(g_gridHook);
+  g_gridHook = nullptr;
+}
 
 void WUI_PaintWindow(HWND native, HDC paintDC, int damageFlag) {
   OB_Window* window = WUI_GetModelWindow(native);
@@ -96,6 +112,11 @@ void WUI_RepaintArea(OB_Window* window, int erase, const UT_Point* ll, const UT_
     WUI_DrawGrid(window, nullptr, nullptr);
   }
   AP_DrawPageOutline(window);
+  // The grid lists of a large sheet just drawn are made once the loop has
+  // nothing else to do: a run that only saves the picture never waits, and
+  // never makes them.
+  if (g_gridHook == nullptr && OB_BoxIndexGridsPending())
+    g_gridHook = SetWindowsHookExA(WH_FOREGROUNDIDLE, ListGridsWhenIdle, nullptr, 0);
   // A group shown blinking or flashing starts the blink timer, whose step
   // changes its look and arms the next one.
   if (OB_GetBlinkPending()) AP_StartHighlightTimer(0, 0, 0, nullptr);

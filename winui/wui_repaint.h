@@ -16,6 +16,9 @@ void WUI_DrawGrid(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upper
 int WUI_RedrawObject(OB_Sheet* sheet, OB_Object* object, int value1, int value2,
                      WSYS_DrawCallback draw, void* data);  // 56
 void WUI_EraseWindow(OB_Window* w);
+// Takes away the idle work that a repaint left waiting (the grid lists of
+// large sheets), before the library that does it is unloaded.
+void WUI_StopIdleWork();
 void WUI_EraseArea(OB_Window* w, const UT_Point* lowerLeft, const UT_Point* upperRight);  // 70
 int WUI_ScrollView(OB_Window* w, int dxPercent, int dyPercent);                           // 100
 void WUI_DragScroll(OB_Window* w, int dx, int dy, int end);                               // 104

@@ -1,11 +1,9 @@
 // Helpers shared by the units of the Windows device; not for callers.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "DID/DIDW/didw_device.h"
 #include "DID/draw/did_view.h"
@@ -47,36 +45,11 @@ inline POINT DIDW_MapPoint(const DID_Context* ctx, double x, double y) {
 }
 
 // DIDW_MapPoint of each of `count` points into out[0 .. count), with the
-// same values: both coordinates of a point are transformed, clamped and
-// rounded side by side in one register, the same operations in the same
-// order on each, which saves most of the per-point work of a primitive's
-// many points.
+// same values (DID_MapToDevice).
 inline void DIDW_MapPoints(const DID_Context* ctx, const OB_Point* in, int count, POINT* out) {
-#if defined(__SSE2__)
-  const UT_Transform& t = *ctx->current;
-  // Lanes: x' in the low one, y' in the high one.
-  const __m128d ab = _mm_set_pd(t.b, t.a), cd = _mm_set_pd(t.d, t.c), ef = _mm_set_pd(t.f, t.e);
-  const __m128d hi = _mm_set1_pd(DID_DEVICE_LIMIT), lo = _mm_set1_pd(-DID_DEVICE_LIMIT);
-  const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
-  for (int i = 0; i < count; ++i) {
-    const __m128d x = _mm_set1_pd(in[i].x), y = _mm_set1_pd(in[i].y);
-    __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ab, x), _mm_mul_pd(cd, y)), ef);
-    // Not-a-number to 0, then into the device limits.
-    v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
-    v = _mm_min_pd(_mm_max_pd(v, lo), hi);
-    // Truncated, then a step away from zero past an exact half: the masks
-    // are -1 where true, taken from their 64-bit lanes to the 32-bit lanes
-    // of the result.
-    const __m128i whole = _mm_cvttpd_epi32(v);
-    const __m128d rest = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
-    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(rest, half)), 0x08);
-    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(rest, minusHalf)), 0x08);
-    const __m128i r = _mm_add_epi32(_mm_sub_epi32(whole, up), down);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), r);
-  }
-#else
-  for (int i = 0; i < count; ++i) out[i] = DIDW_MapPoint(ctx, in[i].x, in[i].y);
-#endif
+  static_assert(sizeof(POINT) == 2 * sizeof(int32_t) && offsetof(POINT, y) == sizeof(int32_t),
+                "a POINT is an x, y pair of 32-bit values");
+  DID_MapToDevice(ctx->current, in, count, reinterpret_cast<int32_t*>(out));
 }
 
 // A colour of 0..255 components as the device's colour value (palette

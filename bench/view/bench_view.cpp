@@ -345,6 +345,20 @@ uint64_t WindowHash(HWND window) {
   return h;
 }
 
+// Lets the loop wait once with nothing to do, as the viewer's does between
+// showing a drawing and the user's first action, so that its idle work
+// runs: what is queued is handled, then the wait ends with a timer.
+void Idle(HWND top) {
+  constexpr uintptr_t kIdleTimer = 0x1D1E;
+  SetTimer(top, kIdleTimer, 10, nullptr);
+  MSG m{};
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (m.message == WM_TIMER && m.hwnd == top && m.wParam == kIdleTimer) break;
+    DispatchMessageA(&m);
+  }
+  KillTimer(top, kIdleTimer);
+}
+
 // A child window of the plug-in's kind on top, the drawing opened in it as
 // the viewer opens it; null (with nothing left open) when that fails.
 OB_Window* Open(HWND top, std::string path, HWND* child) {
@@ -613,6 +627,7 @@ int main(int argc, char** argv) {
           return ms;
         };
         AP_ZoomToFit(w, 0);
+        Idle(top);
         std::vector<View> zoomViews;
         // Zoom about the centre, then at a fixed pixel.
         for (int i = 0; i < 8; ++i) {

@@ -332,6 +332,22 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse, TIMERPROC procedure);
 BOOL KillTimer(HWND window, uintptr_t id);
 
+// ---- Hooks ---------------------------------------------------------------------
+// Only the foreground idle hook: its procedure is called with HC_ACTION each
+// time the thread's message loop is about to wait (GetMessageA or
+// WaitMessage finding nothing to take), never while messages wait. The
+// layer calls every hook installed, newest first, so a procedure passes
+// nothing on. What a procedure posts or invalidates ends that wait before
+// it begins. Another hook kind, or a null procedure, is refused (null,
+// ERROR_INVALID_PARAMETER); module and thread are not looked at.
+PW_DECLARE_HANDLE(HHOOK);
+typedef LRESULT (*HOOKPROC)(int code, WPARAM wparam, LPARAM lparam);
+constexpr int WH_FOREGROUNDIDLE = 11;
+constexpr int HC_ACTION = 0;
+HHOOK SetWindowsHookExA(int id, HOOKPROC procedure, HINSTANCE module, DWORD thread);
+// FALSE for a hook that is not installed (also one removed already).
+BOOL UnhookWindowsHookEx(HHOOK hook);
+
 // ---- Window state ------------------------------------------------------------
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;

@@ -26,8 +26,16 @@ struct Timer {
   uint64_t due = 0;  // milliseconds of the monotonic clock
 };
 
+struct IdleHook {
+  HHOOK handle;
+  HOOKPROC procedure;
+};
+
 struct Queue {
   std::deque<MSG> posted;
+  // Foreground idle hooks, oldest first, and the last handle given out.
+  std::vector<IdleHook> idle_hooks;
+  uintptr_t last_hook = 0;
   bool quit = false;
   int quit_code = 0;
   std::vector<Timer> timers;
@@ -298,8 +306,26 @@ void PresentOpenDCs() {
   }
 }
 
+// Calls the idle hooks before a wait; true when one of them posted or
+// invalidated something, which ends the wait before it begins.
+bool RunIdleHooks() {
+  Queue& q = TheQueue();
+  if (q.idle_hooks.empty()) return false;
+  const uint64_t arrivals = q.arrivals;
+  // A procedure may remove hooks, its own among them: a copy is walked,
+  // and a hook removed meanwhile is not called.
+  const std::vector<IdleHook> hooks(q.idle_hooks.rbegin(), q.idle_hooks.rend());
+  for (const IdleHook& hook : hooks) {
+    const bool live = std::any_of(q.idle_hooks.begin(), q.idle_hooks.end(),
+                                  [&](const IdleHook& h) { return h.handle == hook.handle; });
+    if (live) hook.procedure(HC_ACTION, 0, 0);
+  }
+  return q.arrivals != arrivals || PaintCandidate(nullptr) != nullptr;
+}
+
 void WaitForInput(HWND filter, UINT first, UINT last, uint64_t seen_until) {
   InstallPoster();
+  if (RunIdleHooks()) return;
   PresentOpenDCs();
   if (TheQueue().scripted && HandOutScripted(filter, first, last, seen_until)) return;
   int timeout = -1;
@@ -742,6 +768,28 @@ BOOL KillTimer(HWND h, uintptr_t id) {
                          [&](const Timer& t) { return t.window == h && t.id == id; });
   if (it == timers.end()) return FALSE;
   timers.erase(it);
+  return TRUE;
+}
+
+// ---- Hooks -----------------------------------------------------------------------
+
+HHOOK SetWindowsHookExA(int id, HOOKPROC procedure, HINSTANCE, DWORD) {
+  if (id != WH_FOREGROUNDIDLE || procedure == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  Queue& q = TheQueue();
+  const auto handle = reinterpret_cast<HHOOK>(++q.last_hook);
+  q.idle_hooks.push_back(IdleHook{handle, procedure});
+  return handle;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  auto& hooks = TheQueue().idle_hooks;
+  auto it =
+      std::find_if(hooks.begin(), hooks.end(), [&](const IdleHook& h) { return h.handle == hook; });
+  if (hook == nullptr || it == hooks.end()) return FALSE;
+  hooks.erase(it);
   return TRUE;
 }
 

@@ -456,13 +456,16 @@ TEST_F(TraversalTest, AGridWalkDrawsExactlyTheMembersMeetingTheClipInListOrder) 
   }
   for (const At& a : at) Line(sheet, a.x, a.y, OB_FIGURE_NONE, a.length);
   {
-    // The grid's lists come with the index, so the first walk under a
-    // small clip (the first zoom in) does not make them in its own time.
+    // The grid's lists wait for the viewer's idle time (or the first walk
+    // under a small clip): a sheet only drawn whole never has them.
     const OB_BoxIndex* index = OB_GetSheetBoxIndex(sheet);
     ASSERT_NE(index, nullptr);
     ASSERT_NE(index->grid, nullptr);
-    EXPECT_NE(index->grid->cellStart, nullptr);
-    EXPECT_NE(index->grid->marks, nullptr);
+    EXPECT_EQ(index->grid->cellStart, nullptr);
+    EXPECT_EQ(OB_BoxIndexGridsPending(), 1);
+    DrawClipped(-1000, -1000, 1000, 1000, CountHook);  // the whole sheet
+    EXPECT_EQ(index->grid->cellStart, nullptr);
+    // The first clipped walk (the first zoom in) then makes them itself.
   }
   const struct {
     float x1, y1, x2, y2;
@@ -494,6 +497,42 @@ TEST_F(TraversalTest, AGridWalkDrawsExactlyTheMembersMeetingTheClipInListOrder) 
   ASSERT_NE(index, nullptr);
   ASSERT_NE(index->grid, nullptr);
   EXPECT_EQ(index->grid->looseCount, 36);  // the long lines
+  EXPECT_EQ(OB_BoxIndexGridsPending(), 0);
+}
+
+// The grids waiting for their lists: an index built for a large sheet
+// waits until the idle time lists every waiting grid; an index forgotten
+// (or rebuilt after a change) while waiting leaves nothing behind that the
+// idle time would touch, and a rebuilt grid waits again.
+TEST_F(TraversalTest, LargeSheetGridsWaitForTheIdleTimeToBeListed) {
+  for (int i = 0; i < 300; ++i) Line(sheet, float(i % 30) * 7, float(i / 30) * 9);
+  ASSERT_NE(OB_GetSheetBoxIndex(sheet), nullptr);
+  EXPECT_EQ(OB_BoxIndexGridsPending(), 1);
+  OB_ForgetSheetBoxIndex(sheet);
+  EXPECT_EQ(OB_BoxIndexGridsPending(), 0);
+  OB_ListPendingBoxIndexGrids();  // nothing waits
+
+  const OB_BoxIndex* index = OB_GetSheetBoxIndex(sheet);
+  ASSERT_NE(index, nullptr);
+  ASSERT_NE(index->grid, nullptr);
+  EXPECT_EQ(OB_BoxIndexGridsPending(), 1);
+  OB_ListPendingBoxIndexGrids();
+  EXPECT_EQ(OB_BoxIndexGridsPending(), 0);
+  EXPECT_NE(index->grid->cellStart, nullptr);
+  EXPECT_NE(index->grid->marks, nullptr);
+  const std::vector<std::string> listed = DrawClipped(20, 30, 30, 40);
+  EXPECT_FALSE(listed.empty());
+
+  Line(sheet, 500, 500);  // the sheet grows: a new grid, waiting again
+  index = OB_GetSheetBoxIndex(sheet);
+  ASSERT_NE(index, nullptr);
+  ASSERT_NE(index->grid, nullptr);
+  EXPECT_EQ(index->grid->cellStart, nullptr);
+  EXPECT_EQ(OB_BoxIndexGridsPending(), 1);
+  // A clipped walk lists it itself and takes it off the waiting list.
+  EXPECT_EQ(DrawClipped(20, 30, 30, 40), listed);
+  EXPECT_NE(index->grid->cellStart, nullptr);
+  EXPECT_EQ(OB_BoxIndexGridsPending(), 0);
 }
 
 TEST_F(TraversalTest, SymbolInstancesInTheClipAreDrawnFromAReusedIndex) {

@@ -190,6 +190,62 @@ TEST_F(MessageTest, ADueTimerGivesOneMessageAndIsArmedAgainWhenTaken) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+std::vector<int> g_idle_calls;
+HHOOK g_idle_hooks[2];
+
+// Idle hook 0 posts a message on its first call (after hook 1's); hook 1
+// removes itself and hook 0 on its second.
+LRESULT IdleHook0(int code, WPARAM, LPARAM) {
+  g_idle_calls.push_back(code * 10 + 0);
+  if (g_idle_calls.size() == 2) PostMessageA(nullptr, WM_USER + 7, 0, 0);
+  return 0;
+}
+LRESULT IdleHook1(int code, WPARAM, LPARAM) {
+  g_idle_calls.push_back(code * 10 + 1);
+  if (g_idle_calls.size() > 2) {
+    EXPECT_TRUE(UnhookWindowsHookEx(g_idle_hooks[1]));
+    EXPECT_TRUE(UnhookWindowsHookEx(g_idle_hooks[0]));
+  }
+  return 0;
+}
+
+// Foreground idle hooks run only when the loop is about to wait, never
+// while a message waits or in a loop that only peeks; what one posts ends
+// the wait at once; a procedure may remove hooks, its own too, and a hook
+// removed is not called again.
+TEST_F(MessageTest, IdleHooksRunOnlyWhenTheLoopIsAboutToWait) {
+  HWND w = Make(0, 0, 10, 10);
+  Drain();
+  g_idle_calls.clear();
+  EXPECT_EQ(SetWindowsHookExA(4 /* the window-procedure hook */, IdleHook0, nullptr, 0), nullptr);
+  EXPECT_EQ(SetWindowsHookExA(WH_FOREGROUNDIDLE, nullptr, nullptr, 0), nullptr);
+  g_idle_hooks[0] = SetWindowsHookExA(WH_FOREGROUNDIDLE, IdleHook0, nullptr, 0);
+  g_idle_hooks[1] = SetWindowsHookExA(WH_FOREGROUNDIDLE, IdleHook1, nullptr, 0);
+  ASSERT_NE(g_idle_hooks[0], nullptr);
+  ASSERT_NE(g_idle_hooks[1], nullptr);
+  MSG m;
+  PostMessageA(w, WM_USER, 0, 0);
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, WM_USER);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(g_idle_calls.empty());
+  // Nothing waits: the hooks run, newest first, and hook 0's message ends
+  // the wait before it begins.
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, UINT{WM_USER + 7});
+  EXPECT_EQ(g_idle_calls, (std::vector<int>{HC_ACTION * 10 + 1, HC_ACTION * 10 + 0}));
+  // The next wait: hook 1 removes both, so hook 0 is not called; the timer
+  // ends the wait.
+  SetTimer(w, 3, 10, nullptr);
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, UINT{WM_TIMER});
+  EXPECT_EQ(g_idle_calls.size(), 3u);
+  EXPECT_FALSE(UnhookWindowsHookEx(g_idle_hooks[0]));
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(g_idle_calls.size(), 3u);
+  KillTimer(w, 3);
+}
+
 double CpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
