@@ -273,11 +273,9 @@ int AP_SetSheetHidden(OB_Window* window, const char* sheetName, int hide, int re
       host != AP_HOST_PLUGIN && host != AP_HOST_ACTIVEX)
     return 0;
   if (!PutVisibility(sheet, hide ? 0 : 1)) return 0;
-  if (redraw) {
-    float min[2], max[2];
-    AP_EraseSheetArea(sheet, min, max);
+  float min[2], max[2];
+  if (redraw && AP_EraseSheetArea(sheet, min, max))
     Repaint(window, UT_Point{min[0], min[1]}, UT_Point{max[0], max[1]}, 0);
-  }
   return 1;
 }
 

@@ -334,7 +334,7 @@ int AP_ChangeGroupExtension(OB_Sheet* sheet, AP_ExtensionQuery* query, int redra
     } else {
       // An empty value clears the extension's value.
       TA_Definition cleared{};
-      std::strncpy(cleared.name, copy->name, sizeof cleared.name - 1);
+      std::memcpy(cleared.name, copy->name, sizeof cleared.name);
       cleared.kind = copy->kind;
       TA_CopyDefinition(copy, &cleared, TA_MASK_VALUE);
     }

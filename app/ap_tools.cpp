@@ -22,7 +22,7 @@ void ReportTooLong(const char* text) {
 }  // namespace
 
 int AP_RegisterTool(OB_Window* window, const char* text) {
-  const bool tooLong = text && std::strlen(text) > AP_TOOL_TEXT_MAX + 1;
+  const bool tooLong = text && std::strlen(text) > AP_TOOL_TEXT_MAX;
   if (!window) {
     if (tooLong) ReportTooLong(text);
     AP_SetToolName(text ? text : "default");
@@ -52,7 +52,8 @@ int AP_ActivateTool(int, int, OB_Window* window) {
   const char* appTool = AP_GetToolName();
   if (!own && !(appTool && *appTool)) return 0;
   // The application tool stands in the window's slot while it runs.
-  const std::string saved = data->RegisteredToolName;
+  char saved[sizeof data->RegisteredToolName];
+  std::memcpy(saved, data->RegisteredToolName, sizeof saved);
   if (!own) {
     std::strncpy(data->RegisteredToolName, appTool, AP_TOOL_TEXT_MAX);
     data->RegisteredToolName[AP_TOOL_TEXT_MAX] = '\0';
@@ -65,7 +66,7 @@ int AP_ActivateTool(int, int, OB_Window* window) {
   EVT_SetInterruptible(0);
   // The run may have closed the window.
   if (!own && OB_IsWindow(window) && (data = AP_GetWindowData(window)))
-    std::strncpy(data->RegisteredToolName, saved.c_str(), sizeof data->RegisteredToolName);
+    std::memcpy(data->RegisteredToolName, saved, sizeof saved);
   return 1;
 }
 

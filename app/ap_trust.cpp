@@ -60,7 +60,7 @@ bool Normalise(const std::string& url, WebAddress* out) {
     out->origin += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string raw = pathStart == std::string::npos ? "/" : url.substr(pathStart);
   raw = raw.substr(0, raw.find_first_of("?#"));
-  if (raw.empty()) raw = "/";
+  if (raw.empty()) raw.push_back('/');
   std::string decoded;
   for (size_t i = 0; i < raw.size(); ++i) {
     char c = raw[i];

@@ -403,7 +403,7 @@ int ZXCMD_QueryPreference(BshContext*, int argc, char** argv) {
         std::snprintf(buffer, sizeof buffer, text.empty() ? "%f" : " %f", values[i]);
         text += buffer;
       }
-      if (want[3]) text += (text.empty() ? "" : " ") + std::string(box);
+      if (want[3]) text.append(text.empty() ? "" : " ").append(box);
       if (!text.empty()) AP_Reply(window, text.c_str());
     }
   } else if (profile == 1) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -38,9 +39,12 @@ bool Settle(UT_SideFile* side) {
 bool UT_MakeSideFile(const char* path, UT_SideFile* side) {
   if (!path || !*path || !side) return false;
   *side = UT_SideFile{};
-  std::string pattern = path;
-  size_t slash = pattern.find_last_of('/');
-  pattern.insert(slash == std::string::npos ? 0 : slash + 1, ".");
+  // ".name.XXXXXX" beside the file.
+  const char* slash = std::strrchr(path, '/');
+  const size_t dir = slash ? static_cast<size_t>(slash - path) + 1 : 0;
+  std::string pattern(path, dir);
+  pattern += '.';
+  pattern += path + dir;
   pattern += ".XXXXXX";
   int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return false;

@@ -357,7 +357,7 @@ int ZXK_WebCgmScreentip(ZXK_LoadContext* context, const RTI_ApsAttribute* attrib
   if ((r = ZXK_StructureAttribute(context, attribute)) <= 0) return r;
   if ((r = Event(context, "cursorenter", "WebCGM_cursorenter")) <= 0) return r;
   if ((r = Event(context, "cursorexit", "WebCGM_cursorexit")) <= 0) return r;
-  std::string tip = "<" + std::string(name) + ">";
+  std::string tip = std::string("<") + name + ">";
   if ((r = Action(context, "WebCGM_cursorenter",
                   "displayusertip -tip " + ZXK_QuoteCommandArgument(tip.c_str()))) <= 0)
     return r;

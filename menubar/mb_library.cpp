@@ -109,7 +109,7 @@ int AP_OpenMenuBarLibrary(OB_Window* window, const char* name) {
   std::string why;
   bool readable = name != nullptr && Resolve(name, path, sizeof path, &why);
   if (readable && access(path, R_OK) != 0) {
-    why = "'" + std::string(name) + "' cannot be read.";
+    why = std::string("'") + name + "' cannot be read.";
     readable = false;
   }
   if (!readable) {

@@ -134,13 +134,13 @@ int OB_DeviceToWindowPoint(void* record, UT_Point* out, const UT_Point* point) {
 }
 
 int OB_SheetToDevicePoint(OB_Sheet* sheet, UT_Point* out, const UT_Point* point) {
-  UT_Point world;
+  UT_Point world{};
   if (OB_PlaceSheetPoint(&world, sheet, point) != 0) return 1;
   return OB_WindowToDevicePoint(sheet, out, &world);
 }
 
 int OB_DeviceToSheetPoint(OB_Sheet* sheet, UT_Point* out, const UT_Point* point) {
-  UT_Point world;
+  UT_Point world{};
   if (OB_DeviceToWindowPoint(sheet, &world, point) != 0) return 1;
   return OB_WindowToSheetPoint(out, sheet, &world);
 }
@@ -161,13 +161,13 @@ int OB_SheetLengthToWindow(void* record, float* out, float length) {
 }
 
 int OB_SheetLengthToDevice(OB_Sheet* sheet, float* out, float length) {
-  float world;
+  float world = 0.0f;
   if (OB_PlaceSheetLength(&world, sheet, length) != 0) return 1;
   return OB_LengthToDevice(sheet, out, world);
 }
 
 int OB_DeviceLengthToSheet(OB_Sheet* sheet, float* out, float length) {
-  float world;
+  float world = 0.0f;
   if (OB_LengthFromDevice(sheet, &world, length) != 0) return 1;
   return OB_UnplaceSheetLength(out, sheet, world);
 }

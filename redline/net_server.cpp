@@ -246,7 +246,7 @@ int NET_LookupOp(NetStore* store, NetRequest* request, const char* variable, cha
       std::string directory = path;
       size_t slash = directory.rfind('/');
       directory = slash == std::string::npos ? std::string() : directory.substr(0, slash);
-      object += "?" + Encode(directory, true);
+      object.append("?").append(Encode(directory, true));
     }
     if (HttpGet(target, object, &reply) && ReplyValue(reply, variable, value)) return 1;
   }
@@ -377,11 +377,11 @@ int NET_DownloadUrl(const char* localPath, const char* url, NetHopCheck hopCheck
     std::string full = scheme + "://";
     if (ok && p->user) {
       full += Encode(p->user, false);
-      if (p->password) full += ":" + Encode(p->password, false);
+      if (p->password) full.append(":").append(Encode(p->password, false));
       full += "@";
     }
     full += p->host ? p->host : "";
-    if (p->port > 0) full += ":" + std::to_string(p->port);
+    if (p->port > 0) full.append(":").append(std::to_string(p->port));
     full += "/";
     if (p->path) full += p->path;
     HINTERNET session =
@@ -419,7 +419,8 @@ int NET_DownloadUrl(const char* localPath, const char* url, NetHopCheck hopCheck
 char* NET_BuildListQuery(const char* user, const char* documentUrl) {
   char* clean = NET_UrlWithoutCredentials(documentUrl ? documentUrl : "");
   if (!clean) return nullptr;
-  std::string query = "?" + Encode(user ? user : "", false) + "&" + Encode(clean, false);
+  std::string query = std::string("?").append(Encode(user ? user : "", false));
+  query.append("&").append(Encode(clean, false));
   std::free(clean);
   return strdup(query.c_str());
 }

@@ -197,7 +197,8 @@ HITRGN_Region* PointListRegion(const OB_Point* points, int count, const UT_Trans
   }
   Points polygon;
   if (kept.size() >= 2 && StraightBand(kept, kept.size() > 2 ? 2.0 : 1.0, &polygon)) {
-    if (polygon.empty()) kept.resize(1);  // all within a thousandth of a pixel
+    // All within a thousandth of a pixel: the first point stands for them.
+    if (polygon.empty()) kept.erase(kept.begin() + 1, kept.end());
   } else if (kept.size() >= 2) {
     polygon = kept;
   }

@@ -371,7 +371,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* name, HWND owner, DLGPRO
     std::string text;
     for (const Window* c : Find(h)->children) {
       if (c->cls->name != "STATIC" || c->title.empty()) continue;
-      text += (text.empty() ? "" : "\n") + Label(c->title);
+      text.append(text.empty() ? "" : "\n").append(Label(c->title));
     }
     Backend().dialog_answered(h, title, text.c_str());
   }

@@ -18,7 +18,7 @@ void Changed(HWND h) {
 // Properties are named by text or by an atom (a value below 0x10000).
 std::string PropKey(const char* name) {
   auto word = reinterpret_cast<uintptr_t>(name);
-  if (word < 0x10000) return "#" + std::to_string(word);
+  if (word < 0x10000) return std::string("#").append(std::to_string(word));
   return name;
 }
 

@@ -730,7 +730,7 @@ std::string RecordingDevice::Name(const void* p) {
   if (p == nullptr) return "null";
   auto it = names_.find(p);
   if (it != names_.end()) return it->second;
-  return names_[p] = "p" + std::to_string(nextPointer_++);
+  return names_[p] = std::string("p").append(std::to_string(nextPointer_++));
 }
 
 DID_Buffer RecordingDevice::NewBuffer() {

@@ -75,7 +75,7 @@ struct Bin {
       b.push_back(255);
       Put16(b, static_cast<int>(s.size()));
     }
-    b.insert(b.end(), s.begin(), s.end());
+    for (char c : s) b.push_back(static_cast<unsigned char>(c));
     return b;
   }
   static Bytes I16(std::initializer_list<int> values) {
