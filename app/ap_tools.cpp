@@ -51,9 +51,7 @@ int AP_ActivateTool(int, int, OB_Window* window) {
   const bool own = data->RegisteredToolName[0] != '\0';
   const char* appTool = AP_GetToolName();
   if (!own && !(appTool && *appTool)) return 0;
-  // The application tool stands in the window's slot while it runs.
-  char saved[sizeof data->RegisteredToolName];
-  std::memcpy(saved, data->RegisteredToolName, sizeof saved);
+  // The application tool stands in the window's empty slot while it runs.
   if (!own) {
     std::strncpy(data->RegisteredToolName, appTool, AP_TOOL_TEXT_MAX);
     data->RegisteredToolName[AP_TOOL_TEXT_MAX] = '\0';
@@ -66,7 +64,7 @@ int AP_ActivateTool(int, int, OB_Window* window) {
   EVT_SetInterruptible(0);
   // The run may have closed the window.
   if (!own && OB_IsWindow(window) && (data = AP_GetWindowData(window)))
-    std::memcpy(data->RegisteredToolName, saved, sizeof saved);
+    data->RegisteredToolName[0] = '\0';
   return 1;
 }
 

@@ -307,11 +307,14 @@ void PresentOpenDCs() {
 }
 
 // Calls the idle hooks before a wait; true when one of them posted or
-// invalidated something, which ends the wait before it begins.
+// invalidated something, which ends the wait before it begins. A repaint
+// that waited already does not count: a loop that takes only other
+// messages would otherwise call the hooks again and again without waiting.
 bool RunIdleHooks() {
   Queue& q = TheQueue();
   if (q.idle_hooks.empty()) return false;
   const uint64_t arrivals = q.arrivals;
+  const bool paint_before = PaintCandidate(nullptr) != nullptr;
   // A procedure may remove hooks, its own among them: a copy is walked,
   // and a hook removed meanwhile is not called.
   const std::vector<IdleHook> hooks(q.idle_hooks.rbegin(), q.idle_hooks.rend());
@@ -320,13 +323,14 @@ bool RunIdleHooks() {
                                   [&](const IdleHook& h) { return h.handle == hook.handle; });
     if (live) hook.procedure(HC_ACTION, 0, 0);
   }
-  return q.arrivals != arrivals || PaintCandidate(nullptr) != nullptr;
+  return q.arrivals != arrivals || (!paint_before && PaintCandidate(nullptr) != nullptr);
 }
 
 void WaitForInput(HWND filter, UINT first, UINT last, uint64_t seen_until) {
   InstallPoster();
-  if (RunIdleHooks()) return;
+  // What was drawn is shown before idle work, which may take a while.
   PresentOpenDCs();
+  if (RunIdleHooks()) return;
   if (TheQueue().scripted && HandOutScripted(filter, first, last, seen_until)) return;
   int timeout = -1;
   uint64_t now = NowMs();

@@ -246,6 +246,31 @@ TEST_F(MessageTest, IdleHooksRunOnlyWhenTheLoopIsAboutToWait) {
   KillTimer(w, 3);
 }
 
+int g_staying_hook_calls = 0;
+LRESULT StayingIdleHook(int, WPARAM, LPARAM) {
+  ++g_staying_hook_calls;
+  return 0;
+}
+
+// A repaint that waited before the hooks ran does not end the wait of a
+// loop that takes only timers: the hooks run once and the loop sleeps until
+// its timer, rather than calling them over and over.
+TEST_F(MessageTest, AWaitingRepaintOutsideTheRangeDoesNotRunIdleHooksInALoop) {
+  HWND w = Make(0, 0, 10, 10);
+  Drain();
+  HHOOK hook = SetWindowsHookExA(WH_FOREGROUNDIDLE, StayingIdleHook, nullptr, 0);
+  ASSERT_NE(hook, nullptr);
+  InvalidateRect(w, nullptr, FALSE);
+  SetTimer(w, 9, 50, nullptr);
+  g_staying_hook_calls = 0;
+  MSG m;
+  ASSERT_TRUE(GetMessageA(&m, nullptr, WM_TIMER, WM_TIMER));
+  EXPECT_EQ(m.message, UINT{WM_TIMER});
+  EXPECT_LE(g_staying_hook_calls, 2);
+  KillTimer(w, 9);
+  EXPECT_TRUE(UnhookWindowsHookEx(hook));
+}
+
 double CpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
