@@ -418,6 +418,10 @@ bool SamePlainBytes(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
 // sheets of one colour table only can be equal. Bytes left unused inside the
 // bundles may make equal states unequal, never the other way round.
 bool SameState(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
+  // Records alike in every byte hold their lists and tables at the same
+  // addresses, so hold the same values: the usual answer for a picture that
+  // ends as the one before, found by one comparison.
+  if (std::memcmp(&a, &b, sizeof a) == 0) return true;
   if (!SamePlainBytes(a, b)) return false;
   if (a.colorTable != b.colorTable &&
       (!a.colorTable || !b.colorTable ||
@@ -441,11 +445,16 @@ ZXK_MetafileState* CopyState(const ZXK_MetafileState& from) {
   ZXK_MetafileState* state = &block->state;
   CopyPlain(state, from);
   state->colorTable = from.colorTable ? Hold(from.colorTable) : nullptr;
-  bool ok = ZXK_CopyCharsetList(&from.charsets, &state->charsets) == 0;
-  state->fontList = ZXK_CopyStringArray(from.fontList);
-  state->symbolLibraryList = ZXK_CopyStringArray(from.symbolLibraryList);
-  ok = ok && (state->fontList || !from.fontList) &&
-       (state->symbolLibraryList || !from.symbolLibraryList);
+  // Most states hold none of the lists: those are not asked for.
+  bool ok = from.charsets.count <= 0 || ZXK_CopyCharsetList(&from.charsets, &state->charsets) == 0;
+  if (from.fontList) {
+    state->fontList = ZXK_CopyStringArray(from.fontList);
+    ok = ok && state->fontList;
+  }
+  if (from.symbolLibraryList) {
+    state->symbolLibraryList = ZXK_CopyStringArray(from.symbolLibraryList);
+    ok = ok && state->symbolLibraryList;
+  }
   if (ok && from.dashDefinitions) {
     ok = ZXK_DashDefinitionRoom(state) != nullptr;
     if (ok)
@@ -548,14 +557,17 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
   ZXK_ColorTablesChanged();
   state->colorCount = 0;
   if (withDescriptor) {
-    std::free(state->dashDefinitions);
+    // Each picture's state is let go of here, and most hold none of the
+    // lists: only those held are freed.
+    if (state->dashDefinitions) std::free(state->dashDefinitions);
     state->dashDefinitions = nullptr;
     state->dashDefinitionCount = 0;
-    ZXK_FreeCharsetList(&state->charsets);
-    ZXK_FreeStringArray(state->fontList);
+    const ZXK_CharsetList& sets = state->charsets;
+    if (sets.count != 0 || sets.kinds || sets.designations) ZXK_FreeCharsetList(&state->charsets);
+    if (state->fontList) ZXK_FreeStringArray(state->fontList);
     state->fontList = nullptr;
     state->fontCount = 0;
-    ZXK_FreeStringArray(state->symbolLibraryList);
+    if (state->symbolLibraryList) ZXK_FreeStringArray(state->symbolLibraryList);
     state->symbolLibraryList = nullptr;
     state->symbolLibraryCount = 0;
   }
