@@ -575,8 +575,7 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
   ZXK_ColorTablesChanged();
   state->colorCount = 0;
   if (withDescriptor) {
-    // Each picture's state is let go of here, and most hold none of the
-    // lists: only those held are freed.
+    // Most states hold none of the lists: only those held are freed.
     if (state->dashDefinitions) std::free(state->dashDefinitions);
     state->dashDefinitions = nullptr;
     state->dashDefinitionCount = 0;
