@@ -333,22 +333,39 @@ StateBlock* BlockOf(ZXK_MetafileState* state) {
   return reinterpret_cast<StateBlock*>(state);
 }
 
-// The block let go of last, kept for the next state: a file's pictures
-// each copy a state and then let go of it for the one they share.
+// Whether a state holds any list of its own.
+bool HoldsLists(const ZXK_MetafileState& state) {
+  const ZXK_CharsetList& sets = state.charsets;
+  return sets.count != 0 || sets.kinds || sets.designations || state.fontList ||
+         state.symbolLibraryList || state.dashDefinitions;
+}
+
+// The block let go of last, kept for the next state as it was let go of: a
+// file's pictures each copy the start state and then let go of the copy for
+// the one they share, so the next copy finds the spare holding the colour
+// table it takes and no lists, and is written over it without clearing it
+// and holding the table again. The bundles a state holds in place own
+// nothing to free.
 StateBlock* gSpareBlock = nullptr;
 
-StateBlock* NewStateBlock() {
+// A block for a new state. Where the spare holds `table` and no lists it is
+// given as it is and `*tableHeld` set; any other spare is cleared first.
+StateBlock* NewStateBlock(const int32_t* table = nullptr, bool* tableHeld = nullptr) {
   StateBlock* block = gSpareBlock;
   gSpareBlock = nullptr;
-  if (!block) block = static_cast<StateBlock*>(std::malloc(sizeof(StateBlock)));
+  if (block && tableHeld && table && block->state.colorTable == table && !HoldsLists(block->state))
+    *tableHeld = true;
+  else if (block)
+    ZXK_ClearMetafileState(&block->state, 1, 0);
+  else
+    block = static_cast<StateBlock*>(std::malloc(sizeof(StateBlock)));
   if (block) block->holders = 1;
   return block;
 }
 
 void LetGo(ZXK_MetafileState* state) {
   if (--BlockOf(state)->holders != 0) return;
-  ZXK_ClearMetafileState(state, 1, 0);
-  std::free(gSpareBlock);
+  if (gSpareBlock) ZXK_ClearMetafileState(&gSpareBlock->state, 1, 1);
   gSpareBlock = BlockOf(state);
 }
 
@@ -418,6 +435,10 @@ bool SamePlainBytes(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
 // sheets of one colour table only can be equal. Bytes left unused inside the
 // bundles may make equal states unequal, never the other way round.
 bool SameState(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
+  // Records alike in every byte hold their lists and tables at the same
+  // addresses, so hold the same values: the usual answer for a picture that
+  // ends as the one before, found by one comparison.
+  if (std::memcmp(&a, &b, sizeof a) == 0) return true;
   if (!SamePlainBytes(a, b)) return false;
   if (a.colorTable != b.colorTable &&
       (!a.colorTable || !b.colorTable ||
@@ -436,16 +457,22 @@ bool SameState(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
 // A copy of `from` in a block of its own, its lists and tables copied (the
 // colour table held); null when memory runs out.
 ZXK_MetafileState* CopyState(const ZXK_MetafileState& from) {
-  StateBlock* block = NewStateBlock();
+  bool tableHeld = false;
+  StateBlock* block = NewStateBlock(from.colorTable, &tableHeld);
   if (!block) return nullptr;
   ZXK_MetafileState* state = &block->state;
   CopyPlain(state, from);
-  state->colorTable = from.colorTable ? Hold(from.colorTable) : nullptr;
-  bool ok = ZXK_CopyCharsetList(&from.charsets, &state->charsets) == 0;
-  state->fontList = ZXK_CopyStringArray(from.fontList);
-  state->symbolLibraryList = ZXK_CopyStringArray(from.symbolLibraryList);
-  ok = ok && (state->fontList || !from.fontList) &&
-       (state->symbolLibraryList || !from.symbolLibraryList);
+  state->colorTable = from.colorTable && !tableHeld ? Hold(from.colorTable) : from.colorTable;
+  // Most states hold none of the lists: those are not asked for.
+  bool ok = from.charsets.count <= 0 || ZXK_CopyCharsetList(&from.charsets, &state->charsets) == 0;
+  if (from.fontList) {
+    state->fontList = ZXK_CopyStringArray(from.fontList);
+    ok = ok && state->fontList;
+  }
+  if (from.symbolLibraryList) {
+    state->symbolLibraryList = ZXK_CopyStringArray(from.symbolLibraryList);
+    ok = ok && state->symbolLibraryList;
+  }
   if (ok && from.dashDefinitions) {
     ok = ZXK_DashDefinitionRoom(state) != nullptr;
     if (ok)
@@ -548,14 +575,16 @@ void ZXK_ClearMetafileState(ZXK_MetafileState* state, int withDescriptor, int fr
   ZXK_ColorTablesChanged();
   state->colorCount = 0;
   if (withDescriptor) {
-    std::free(state->dashDefinitions);
+    // Most states hold none of the lists: only those held are freed.
+    if (state->dashDefinitions) std::free(state->dashDefinitions);
     state->dashDefinitions = nullptr;
     state->dashDefinitionCount = 0;
-    ZXK_FreeCharsetList(&state->charsets);
-    ZXK_FreeStringArray(state->fontList);
+    const ZXK_CharsetList& sets = state->charsets;
+    if (sets.count != 0 || sets.kinds || sets.designations) ZXK_FreeCharsetList(&state->charsets);
+    if (state->fontList) ZXK_FreeStringArray(state->fontList);
     state->fontList = nullptr;
     state->fontCount = 0;
-    ZXK_FreeStringArray(state->symbolLibraryList);
+    if (state->symbolLibraryList) ZXK_FreeStringArray(state->symbolLibraryList);
     state->symbolLibraryList = nullptr;
     state->symbolLibraryCount = 0;
   }
