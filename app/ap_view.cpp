@@ -408,8 +408,9 @@ int AP_GetVisibleDrawingBox(OB_Window* window, float* min, float* max) {
   float emin[2], emax[2];
   if (!ReadView(window, &v) || !AP_GetDrawingExtent(window, emin, emax)) return 0;
   float ax, ay, bx, by;
-  AP_ViewDeviceToWorld(window, 0, static_cast<float>(v.ph), &ax, &ay);
-  AP_ViewDeviceToWorld(window, static_cast<float>(v.pw), 0, &bx, &by);
+  if (!AP_ViewDeviceToWorld(window, 0, static_cast<float>(v.ph), &ax, &ay) ||
+      !AP_ViewDeviceToWorld(window, static_cast<float>(v.pw), 0, &bx, &by))
+    return 0;
   min[0] = std::max(std::min(ax, bx), std::min(emin[0], emax[0]));
   min[1] = std::max(std::min(ay, by), std::min(emin[1], emax[1]));
   max[0] = std::min(std::max(ax, bx), std::max(emin[0], emax[0]));
@@ -536,7 +537,8 @@ int AP_DragScroll(OB_Window* window, int dx, int dy, int* drag) {
     return 0;
   }
   View v{};
-  if (drag == nullptr || !ReadView(window, &v)) return 0;
+  // A view of no width has no scale to map the move through.
+  if (drag == nullptr || !ReadView(window, &v) || v.pw <= 0 || !(v.width > 0)) return 0;
   DID_Context* ctx = data->DrawingContext;
   // One begin per call, balanced by the end below.
   WSYS_BeginDraw(window, 0);
@@ -549,9 +551,9 @@ int AP_DragScroll(OB_Window* window, int dx, int dy, int* drag) {
   g_drag.offsetX += dx;
   g_drag.offsetY += dy;
   // The world point now under the window's centre pixel.
-  float ccx, ccy;
+  float ccx = 0, ccy = 0;
   AP_ViewWorldToDevice(window, v.cx, v.cy, &ccx, &ccy);
-  float wx, wy;
+  float wx = v.cx, wy = v.cy;
   AP_ViewDeviceToWorld(window, ccx - dx, ccy - dy, &wx, &wy);
   AP_SetView(window, nullptr, &wx, &wy);
   // Where the old centre went: by (dx, dy) unless the view was held at the
@@ -588,8 +590,7 @@ int AP_DragScroll(OB_Window* window, int dx, int dy, int* drag) {
   RepaintStrips(window, ctx, strips);
   WSYS_EndDraw(window, 0);
   float ax, ay, bx, by;
-  AP_ViewDeviceToWorld(window, 0, h, &ax, &ay);
-  AP_ViewDeviceToWorld(window, w, 0, &bx, &by);
-  DID_SetClipRect(ctx, ax, ay, bx, by);
+  if (AP_ViewDeviceToWorld(window, 0, h, &ax, &ay) && AP_ViewDeviceToWorld(window, w, 0, &bx, &by))
+    DID_SetClipRect(ctx, ax, ay, bx, by);
   return 1;
 }
