@@ -66,6 +66,22 @@ inline void DID_ApplyTransform(const UT_Transform* t, double x, double y, double
   *outY = ny;
 }
 
+#if defined(__SSE2__)
+// The two lanes of `v`, already within the device limits, rounded as
+// DID_RoundToDevice rounds them: truncated, then a step away from zero past
+// an exact half (the masks are -1 where true, taken from their 64-bit lanes
+// to the low two 32-bit lanes of the result, which hold the two values).
+inline __m128i DID_RoundPairToDevice(__m128d v) {
+  const __m128i whole = _mm_cvttpd_epi32(v);
+  const __m128d rest = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
+  const __m128i up =
+      _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(rest, _mm_set1_pd(0.5))), 0x08);
+  const __m128i down =
+      _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(rest, _mm_set1_pd(-0.5))), 0x08);
+  return _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+}
+#endif
+
 // Each of `count` points through `t`, device-rounded: x' and y' of point i
 // into out[2 i] and out[2 i + 1], the same values as DID_ApplyTransform
 // and DID_RoundToDevice give one at a time. Both coordinates of a point
@@ -78,22 +94,13 @@ inline void DID_MapToDevice(const UT_Transform* t, const OB_Point* in, int count
   const __m128d ab = _mm_set_pd(t->b, t->a), cd = _mm_set_pd(t->d, t->c),
                 ef = _mm_set_pd(t->f, t->e);
   const __m128d hi = _mm_set1_pd(DID_DEVICE_LIMIT), lo = _mm_set1_pd(-DID_DEVICE_LIMIT);
-  const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
   for (int i = 0; i < count; ++i) {
     const __m128d x = _mm_set1_pd(in[i].x), y = _mm_set1_pd(in[i].y);
     __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ab, x), _mm_mul_pd(cd, y)), ef);
     // Not-a-number to 0, then into the device limits.
     v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
     v = _mm_min_pd(_mm_max_pd(v, lo), hi);
-    // Truncated, then a step away from zero past an exact half: the masks
-    // are -1 where true, taken from their 64-bit lanes to the 32-bit lanes
-    // of the result.
-    const __m128i whole = _mm_cvttpd_epi32(v);
-    const __m128d rest = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
-    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(rest, half)), 0x08);
-    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(rest, minusHalf)), 0x08);
-    const __m128i r = _mm_add_epi32(_mm_sub_epi32(whole, up), down);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * i), r);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * i), DID_RoundPairToDevice(v));
   }
 #else
   for (int i = 0; i < count; ++i) {

@@ -20,6 +20,7 @@
 #include "DID/draw/did_internal.h"
 #include "DID/draw/did_view.h"
 #include "foundation/ut_error.h"
+#include "geom/view_transform.h"
 #include "platform/fontkit/tdis.h"
 
 namespace {
@@ -522,7 +523,6 @@ const uint16_t* PlaceKept(PenSteps& steps, const uint16_t* c, uint16_t codeOffse
   const __m128d pen = _mm_set_pd(at.y, at.x);
   const __m128d scale = _mm_set_pd(-1.0 / 65536.0, 1.0 / 65536.0);
   const __m128d lo = _mm_set1_pd(-32768.5), hi = _mm_set1_pd(32767.5);
-  const __m128d halfUp = _mm_set1_pd(0.5), halfDown = _mm_set1_pd(-0.5);
   __m128d acc = _mm_set_pd(at.accY, at.accX), last = _mm_set_pd(at.lastY, at.lastX);
 #else
   const double penX = at.x, penY = at.y;
@@ -544,15 +544,7 @@ const uint16_t* PlaceKept(PenSteps& steps, const uint16_t* c, uint16_t codeOffse
         _mm_add_pd(_mm_add_pd(_mm_add_pd(pen, _mm_mul_pd(acc, scale)), _mm_loadu_pd(s->place)),
                    _mm_loadu_pd(s->place + 2));
     if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, lo), _mm_cmple_pd(v, hi))) == 3) {
-      const __m128i t = _mm_cvttpd_epi32(v);
-      const __m128d f = _mm_sub_pd(v, _mm_cvtepi32_pd(t));
-      // All ones (-1) in a 64-bit lane whose value rounds away from its
-      // truncation; their low halves moved to the 32-bit lanes of t.
-      const __m128i up =
-          _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(f, halfUp)), _MM_SHUFFLE(3, 3, 2, 0));
-      const __m128i down =
-          _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(f, halfDown)), _MM_SHUFFLE(3, 3, 2, 0));
-      const __m128i r = _mm_add_epi32(_mm_sub_epi32(t, up), down);
+      const __m128i r = DID_RoundPairToDevice(v);
       x = _mm_cvtsi128_si32(r);
       y = _mm_cvtsi128_si32(_mm_srli_si128(r, 4));
     } else if (!DID_RoundToDevice16(_mm_cvtsd_f64(v), &x) ||
