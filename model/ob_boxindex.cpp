@@ -544,9 +544,11 @@ OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
 }
 
 int OB_ListBoxIndexGrid(OB_BoxIndex* index) {
-  if (index == nullptr || index->grid == nullptr) return 0;
-  if (index->grid->cellStart != nullptr) return 1;
+  if (index == nullptr) return 0;
+  // Asked for once, here or by the idle work, an index waits no longer.
   StopPending(index);
+  if (index->grid == nullptr) return 0;
+  if (index->grid->cellStart != nullptr) return 1;
   return ListGrid(index, index->grid) ? 1 : 0;
 }
 
@@ -555,6 +557,7 @@ int OB_BoxIndexGridsPending(void) {
 }
 
 void OB_ListPendingBoxIndexGrids(void) {
+  // Each call takes the head off the list, so the loop ends.
   while (g_pending.head != nullptr) OB_ListBoxIndexGrid(g_pending.head);
 }
 
