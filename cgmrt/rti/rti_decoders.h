@@ -75,9 +75,15 @@ int RTIP_DecodeEscape(RTIP_ElementState* st);
 int RTIP_DecodeMessage(RTIP_ElementState* st);
 
 // Clear text: the element's text from the read position, past the separator
-// that must follow the keyword; false when there is none.
+// that must follow the keyword; false when there is none. Mostly that is one
+// blank before a value, taken without the call.
 inline bool RTIP_BeginText(RTIP_Scan* s) {
   *s = RTIP_ScanHere();
+  if (s->len > 1 && s->text[0] == ' ' && !RTIP_SEPARATORS.separator[s->text[1]] &&
+      s->text[1] != '%') {
+    s->pos = 1;
+    return true;
+  }
   return RTIP_SkipBlanks(s);
 }
 
