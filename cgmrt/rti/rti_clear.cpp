@@ -344,8 +344,12 @@ struct NameLookup {
   }
 };
 
+// The table once built, for the element headers' path without calls.
+const NameLookup* g_builtNames = nullptr;
+
 const NameLookup& Names() {
   static const NameLookup lookup;
+  g_builtNames = &lookup;
   return lookup;
 }
 
@@ -369,44 +373,66 @@ constexpr uint64_t BytesWithin(uint64_t low7, unsigned lo, unsigned hi) {
   return (low7 + kByteOnes * (0x80 - lo)) & ~(low7 + kByteOnes * (0x7F - hi)) & kByteHighs;
 }
 
+// Eight characters at *text, below 0x80 or not, folded as a name's
+// characters are; *ends receives the high bit of each byte that is no letter
+// or digit.
+[[gnu::always_inline]] inline uint64_t FoldEight(const unsigned char* text, uint64_t* ends) {
+  uint64_t w;
+  std::memcpy(&w, text, 8);
+  const uint64_t low7 = w & ~kByteHighs;
+  const uint64_t ascii = ~w & kByteHighs;
+  // Letters of either case, as lower case; upper-cased by clearing the case
+  // bit, 0x20, which is their high bit shifted down by two.
+  const uint64_t letters = BytesWithin(low7 | (kByteOnes * 0x20), 'a', 'z') & ascii;
+  *ends = (letters | (BytesWithin(low7, '0', '9') & ascii)) ^ kByteHighs;
+  return w & ~(letters >> 2);
+}
+
+// The folded name at *at as words, eight characters at a time: a name of
+// letters and digits only, which ends at the first other character within
+// the text. Its length, with *at moved past it, or -1 for any other name or
+// where the text ends first (*words then undefined).
+[[gnu::always_inline]] inline int FoldPlainName(const unsigned char* text, int64_t len, int64_t* at,
+                                                KeywordWords* words) {
+  if constexpr (std::endian::native != std::endian::little) return -1;
+  const unsigned char* p = text + *at;
+  const int64_t left = len - *at;
+  uint64_t ends;
+  // The name's end in the word just folded, unless a dropped character is
+  // there; the bytes past it cleared.
+  auto finish = [&](int words_before, uint64_t folded, uint64_t* word) {
+    const int k = __builtin_ctzll(ends) >> 3;
+    const unsigned char c = p[8 * words_before + k];
+    if (c == '$' || c == '_') return -1;
+    *word = folded & ((UINT64_C(1) << (8 * k)) - 1);
+    *at += 8 * words_before + k;
+    return 8 * words_before + k;
+  };
+  if (left < 8) return -1;
+  uint64_t folded = FoldEight(p, &ends);
+  (*words)[1] = (*words)[2] = 0;
+  if (ends) return finish(0, folded, &(*words)[0]);
+  (*words)[0] = folded;
+  if (left < 16) return -1;
+  folded = FoldEight(p + 8, &ends);
+  if (ends) return finish(1, folded, &(*words)[1]);
+  (*words)[1] = folded;
+  if (left < 24) return -1;
+  folded = FoldEight(p + 16, &ends);
+  if (ends) return finish(2, folded, &(*words)[2]);
+  return -1;
+}
+
 // The folded name at *at, as words zero past its end: letters upper-cased,
 // '$' and '_' dropped. Its length, or kKeywordBytes + 1 for a longer name, of
 // which only the end is looked for; *at moves past it.
 [[gnu::always_inline]] inline int FoldName(const unsigned char* text, int64_t len, int64_t* at,
                                            KeywordWords* words) {
-  int64_t pos = *at;
-  *words = KeywordWords{};
-  // Eight characters at a time, while the text holds them: a name of
-  // letters and digits only ends at the first other character.
-  if constexpr (std::endian::native == std::endian::little) {
-    for (int i = 0; i < kKeywordWords && pos + 8 <= len; i++) {
-      uint64_t w;
-      std::memcpy(&w, text + pos, 8);
-      const uint64_t low7 = w & ~kByteHighs;
-      const uint64_t ascii = ~w & kByteHighs;
-      // Letters of either case, as lower case; upper-cased by clearing the
-      // case bit, 0x20, which is their high bit shifted down by two.
-      const uint64_t letters = BytesWithin(low7 | (kByteOnes * 0x20), 'a', 'z') & ascii;
-      const uint64_t name = letters | (BytesWithin(low7, '0', '9') & ascii);
-      const uint64_t folded = w & ~(letters >> 2);
-      const uint64_t ends = name ^ kByteHighs;
-      if (!ends) {
-        (*words)[i] = folded;
-        pos += 8;
-        continue;
-      }
-      const int k = __builtin_ctzll(ends) >> 3;
-      // A dropped character in the name: character by character instead.
-      if (kNameFold.fold[text[pos + k]] == 1) break;
-      (*words)[i] = k ? folded & (~UINT64_C(0) >> (64 - 8 * k)) : 0;
-      *at = pos + k;
-      return 8 * i + k;
-    }
-    pos = *at;
-    *words = KeywordWords{};
-  }
+  const int plain = FoldPlainName(text, len, at, words);
+  if (plain >= 0) return plain;
   alignas(8) unsigned char name[kKeywordBytes] = {};
   int n = 0;
+  int64_t pos = *at;
   for (; pos < len; pos++) {
     const unsigned char f = kNameFold.fold[text[pos]];
     if (f == 0) break;
@@ -450,7 +476,9 @@ int RTIP_ScanKeyword(RTIP_Scan* s, int* code) {
   return Keyword(s, code);
 }
 
-int RTIP_ReadKeyword(int* code, int* end) {
+namespace {
+
+[[gnu::noinline]] int ReadKeywordGenerally(int* code, int* end) {
   RTI_FileContext* ctx = RTIP_Current();
   // With a whole element's text in the window, the data cannot have ended
   // and nothing needs refilling.
@@ -461,6 +489,30 @@ int RTIP_ReadKeyword(int* code, int* end) {
   RTIP_Scan s = RTIP_ScanHere();
   if (Keyword(&s, code)) return 1;
   ctx->readPos += s.pos;
+  *end = RTIP_AtEndOfData();
+  return 0;
+}
+
+}  // namespace
+
+// The usual header is taken without a call: a whole element's text in the
+// window, blanks without comments before a keyword of letters and digits.
+// Anything else, errors included, is left to the general scan.
+int RTIP_ReadKeyword(int* code, int* end) {
+  RTI_FileContext* ctx = RTIP_Current();
+  const unsigned char* text = ctx->readPos;
+  const int64_t len = ctx->dataEnd - text;
+  const NameLookup* names = g_builtNames;
+  if (!names || len < RTIP_ELEMENT_TEXT) return ReadKeywordGenerally(code, end);
+  int64_t pos = 0;
+  while (pos < len && RTIP_SEPARATORS.separator[text[pos]]) pos++;
+  KeywordWords named;
+  if (pos >= len || text[pos] == '%' || FoldPlainName(text, len, &pos, &named) <= 0)
+    return ReadKeywordGenerally(code, end);
+  const int found = names->Find(named);
+  if (found < 0) return ReadKeywordGenerally(code, end);
+  *code = found;
+  ctx->readPos += pos;
   *end = RTIP_AtEndOfData();
   return 0;
 }

@@ -183,13 +183,10 @@ int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
   return 0;
 }
 
-int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
-  // A clear-text element has no length or partitions: its keyword is all.
-  if (RTIP_Current()->encoding != RTI_ENC_BINARY) {
-    *length = 0;
-    *more = 0;
-    return RTIP_ReadKeyword(code, end);
-  }
+// Kept out of the element header's clear-text path, which then needs no
+// registers saved.
+[[gnu::noinline]] static int ReadBinaryElementHeader(int* code, int64_t* length, int* more,
+                                                     int* end) {
   if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
   if (RTIP_ReadBinaryHeader(1, code, length, more)) return 1;
   if (*code == CGM_E_ENDMF) {
@@ -198,6 +195,15 @@ int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
   }
   *end = RTIP_AtEndOfData();
   return 0;
+}
+
+int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
+  if (RTIP_Current()->encoding == RTI_ENC_BINARY)
+    return ReadBinaryElementHeader(code, length, more, end);
+  // A clear-text element has no length or partitions: its keyword is all.
+  *length = 0;
+  *more = 0;
+  return RTIP_ReadKeyword(code, end);
 }
 
 // Skips a clear-text element up to and past its terminator (';' or '/'),
