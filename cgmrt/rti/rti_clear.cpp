@@ -308,9 +308,10 @@ struct NameLookup {
   std::array<Slot, kSlots> slots{};
   std::array<KeywordWords, CGMW_CALLBACK_CODES> words{};
 
+  // Most keywords fit the first word: the others are folded into it before
+  // one multiplication spreads the bits.
   static uint32_t Hash(const KeywordWords& w) {
-    const uint64_t h = w[0] * UINT64_C(0x9E3779B97F4A7C15) ^ w[1] * UINT64_C(0xC2B2AE3D27D4EB4F) ^
-                       w[2] * UINT64_C(0x165667B19E3779F9);
+    const uint64_t h = (w[0] ^ (w[1] >> 3) ^ (w[2] << 3)) * UINT64_C(0x9E3779B97F4A7C15);
     return static_cast<uint32_t>(h >> (64 - kSlotBits));
   }
 
