@@ -157,9 +157,26 @@ int RTIP_SkipComma(RTIP_Scan* s) {
 
 // A comma with the separators around it, or else at least one separator:
 // the separators before a comma are walked once whichever it turns out to be.
-int RTIP_SkipValueSeparator(RTIP_Scan* s) {
+[[gnu::noinline]] static int ValueSeparatorWithComments(RTIP_Scan* s) {
   int64_t start = s->pos;
   return SeparatorsAndComma(s) || s->pos > start;
+}
+
+// Between every two values: without a comment, walked with no call and no
+// register saved; at a comment, the general walk from the start.
+int RTIP_SkipValueSeparator(RTIP_Scan* s) {
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  const int64_t start = s->pos;
+  int64_t pos = start;
+  while (pos < len && RTIP_SEPARATORS.separator[text[pos]]) pos++;
+  const bool comma = pos < len && text[pos] == ',';
+  if (comma)
+    for (pos++; pos < len && RTIP_SEPARATORS.separator[text[pos]];) pos++;
+  if (pos < len && text[pos] == '%') return ValueSeparatorWithComments(s);
+  s->pos = pos;
+  SetEnd(s);
+  return comma || pos > start;
 }
 
 int RTIP_SeparatorsAndTerminator(RTIP_Scan* s) {

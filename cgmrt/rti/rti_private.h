@@ -233,10 +233,13 @@ int RTIP_SkipValueSeparator(RTIP_Scan* s);
 // The terminator (';' or '/') after any separators and comments, moved past.
 int RTIP_SeparatorsAndTerminator(RTIP_Scan* s);
 // The same, asked at the end of every element, where the terminator mostly
-// follows at once: that case without the call.
+// follows at once or after a parenthesis: separators without a comment are
+// walked without the call.
 inline int RTIP_AtTerminator(RTIP_Scan* s) {
-  if (s->pos < s->len && (s->text[s->pos] == ';' || s->text[s->pos] == '/')) {
-    s->pos++;
+  int64_t pos = s->pos;
+  while (pos < s->len && RTIP_SEPARATORS.separator[s->text[pos]]) pos++;
+  if (pos < s->len && (s->text[pos] == ';' || s->text[pos] == '/')) {
+    s->pos = pos + 1;
     s->end = s->pos >= s->len;
     return 1;
   }
