@@ -193,7 +193,9 @@ int RTIP_SeparatorsAndTerminator(RTIP_Scan* s) {
   return 0;
 }
 
-int RTIP_ScanQuotedString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned) {
+// Inline in the string scanners: a string ends most elements that hold one.
+[[gnu::always_inline]] static inline int QuotedString(RTIP_Scan* s, CGM_Span* span,
+                                                      int64_t capacity, void** owned) {
   if (owned) *owned = nullptr;
   int quote = Peek(s);
   if (quote != '"' && quote != '\'') return 0;
@@ -233,10 +235,14 @@ int RTIP_ScanQuotedString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void**
   return 1;
 }
 
+int RTIP_ScanQuotedString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned) {
+  return QuotedString(s, span, capacity, owned);
+}
+
 template <typename Then>
 static int StringThen(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned, Then then) {
   int64_t start = s->pos;
-  if (!RTIP_ScanQuotedString(s, span, capacity, owned)) return 0;
+  if (!QuotedString(s, span, capacity, owned)) return 0;
   if (then(s)) return 1;
   if (owned && *owned) {
     RTIP_Free(*owned);
