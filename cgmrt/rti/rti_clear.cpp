@@ -424,13 +424,13 @@ constexpr uint64_t BytesWithin(uint64_t low7, unsigned lo, unsigned hi) {
   uint64_t ends;
   // The name's end in the word just folded, unless a dropped character is
   // there; the bytes past it cleared.
-  auto finish = [&](int words_before, uint64_t folded, uint64_t* word) {
+  auto finish = [&](int before, uint64_t folded, uint64_t* word) {
     const int k = __builtin_ctzll(ends) >> 3;
-    const unsigned char c = p[8 * words_before + k];
+    const unsigned char c = p[8 * before + k];
     if (c == '$' || c == '_') return -1;
     *word = folded & ((UINT64_C(1) << (8 * k)) - 1);
-    *at += 8 * words_before + k;
-    return 8 * words_before + k;
+    *at += 8 * before + k;
+    return 8 * before + k;
   };
   if (left < 8) return -1;
   uint64_t folded = FoldEight(p, &ends);
