@@ -3,6 +3,8 @@
 // puts the offset back. Digit runs, names and tokens are bounded so that no
 // text can make them grow or overflow.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -63,25 +65,8 @@ int RTIP_CommitAndRefill(RTIP_Scan* s, int64_t count) {
   return failed;
 }
 
-namespace {
-
-// Separators by one table look-up: blanks, control characters 9 to 13 and
-// parentheses.
-struct SeparatorClass {
-  bool separator[256] = {};
-  constexpr SeparatorClass() {
-    for (int c = 9; c <= 13; c++) separator[c] = true;
-    separator[static_cast<unsigned char>(' ')] = true;
-    separator[static_cast<unsigned char>('(')] = true;
-    separator[static_cast<unsigned char>(')')] = true;
-  }
-};
-constexpr SeparatorClass kSeparators;
-
-}  // namespace
-
 int RTIP_IsSeparator(int c) {
-  return c >= 0 && c < 256 && kSeparators.separator[c];
+  return c >= 0 && c < 256 && RTIP_SEPARATORS.separator[c];
 }
 
 int RTIP_IsHexDigit(int c) {
@@ -115,16 +100,31 @@ int RTIP_AtSeparator(RTIP_Scan* s) {
   return RTIP_IsSeparator(Peek(s));
 }
 
-// Kept inline in this unit's scanners, which skip separators around every
-// value.
-[[gnu::always_inline]] static inline void Separators(RTIP_Scan* s) {
+// Separators and comments, one after another.
+[[gnu::noinline]] static void SeparatorsAndComments(RTIP_Scan* s) {
   const unsigned char* text = s->text;
   const int64_t len = s->len;
   for (;;) {
     int64_t pos = s->pos;
-    while (pos < len && kSeparators.separator[text[pos]]) pos++;
+    while (pos < len && RTIP_SEPARATORS.separator[text[pos]]) pos++;
     s->pos = pos;
     if (pos >= len || text[pos] != '%' || !OneComment(s)) break;
+  }
+  SetEnd(s);
+}
+
+// Kept inline in this unit's scanners, which skip separators around every
+// value. Comments are rare: they are left to a call, so that the usual walk
+// over a blank or two keeps to a few registers.
+[[gnu::always_inline]] static inline void Separators(RTIP_Scan* s) {
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  int64_t pos = s->pos;
+  while (pos < len && RTIP_SEPARATORS.separator[text[pos]]) pos++;
+  s->pos = pos;
+  if (pos < len && text[pos] == '%') {
+    SeparatorsAndComments(s);
+    return;
   }
   SetEnd(s);
 }
@@ -157,12 +157,29 @@ int RTIP_SkipComma(RTIP_Scan* s) {
 
 // A comma with the separators around it, or else at least one separator:
 // the separators before a comma are walked once whichever it turns out to be.
-int RTIP_SkipValueSeparator(RTIP_Scan* s) {
+[[gnu::noinline]] static int ValueSeparatorWithComments(RTIP_Scan* s) {
   int64_t start = s->pos;
   return SeparatorsAndComma(s) || s->pos > start;
 }
 
-int RTIP_AtTerminator(RTIP_Scan* s) {
+// Between every two values: without a comment, walked with no call and no
+// register saved; at a comment, the general walk from the start.
+int RTIP_SkipValueSeparator(RTIP_Scan* s) {
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  const int64_t start = s->pos;
+  int64_t pos = start;
+  while (pos < len && RTIP_SEPARATORS.separator[text[pos]]) pos++;
+  const bool comma = pos < len && text[pos] == ',';
+  if (comma)
+    for (pos++; pos < len && RTIP_SEPARATORS.separator[text[pos]];) pos++;
+  if (pos < len && text[pos] == '%') return ValueSeparatorWithComments(s);
+  s->pos = pos;
+  SetEnd(s);
+  return comma || pos > start;
+}
+
+int RTIP_SeparatorsAndTerminator(RTIP_Scan* s) {
   int64_t start = s->pos;
   Separators(s);
   int c = Peek(s);
@@ -176,7 +193,9 @@ int RTIP_AtTerminator(RTIP_Scan* s) {
   return 0;
 }
 
-int RTIP_ScanQuotedString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned) {
+// Inline in the string scanners: a string ends most elements that hold one.
+[[gnu::always_inline]] static inline int QuotedString(RTIP_Scan* s, CGM_Span* span,
+                                                      int64_t capacity, void** owned) {
   if (owned) *owned = nullptr;
   int quote = Peek(s);
   if (quote != '"' && quote != '\'') return 0;
@@ -216,10 +235,14 @@ int RTIP_ScanQuotedString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void**
   return 1;
 }
 
-static int StringThen(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned,
-                      int (*then)(RTIP_Scan*)) {
+int RTIP_ScanQuotedString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned) {
+  return QuotedString(s, span, capacity, owned);
+}
+
+template <typename Then>
+static int StringThen(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned, Then then) {
   int64_t start = s->pos;
-  if (!RTIP_ScanQuotedString(s, span, capacity, owned)) return 0;
+  if (!QuotedString(s, span, capacity, owned)) return 0;
   if (then(s)) return 1;
   if (owned && *owned) {
     RTIP_Free(*owned);
@@ -235,7 +258,7 @@ int RTIP_ScanStringValue(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** 
 }
 
 int RTIP_ScanLastString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned) {
-  return StringThen(s, span, capacity, owned, RTIP_AtTerminator);
+  return StringThen(s, span, capacity, owned, [](RTIP_Scan* at) { return RTIP_AtTerminator(at); });
 }
 
 // Collects a token while `more` accepts the next character: '$' and '_' are
@@ -282,75 +305,240 @@ constexpr NameFold kNameFold;
 
 }  // namespace
 
-// As CollectToken over name characters, by one table look-up a character:
-// every clear-text element starts with a name. The folded name is hashed as
-// it is built, so that the keyword table needs no second pass over it.
-[[gnu::always_inline]] static inline int NameHashed(RTIP_Scan* s, char* name, int* length,
-                                                    uint32_t* hash) {
-  const unsigned char* text = s->text;
-  const int64_t len = s->len;
-  int64_t pos = s->pos;
-  int n = 0;
-  uint32_t h = RTIP_NAME_HASH_SEED;
-  // Most names are letters and digits only, well within the bound: those
-  // need no test for a dropped character or the bound on each.
-  const int64_t plain = std::min(len, pos + RTIP_MAX_TOKEN);
-  for (; pos < plain; pos++) {
-    const unsigned char f = kNameFold.fold[text[pos]];
-    if (f <= 1) break;
-    name[n++] = static_cast<char>(f);
-    h = RTIP_NameHashStep(h, f);
+int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {
+  return CollectToken(s, name, length, [](int c) { return kNameFold.fold[c] != 0; });
+}
+
+namespace {
+
+// Clear-text keyword to element code over entries 0 to 187 (first match): an
+// open-addressed table looked up by a hash of the folded keyword's first
+// kKeywordBytes bytes, zero past its end, as words. No keyword is longer, and
+// a folded name holds no zero byte, so names are equal where their words are.
+constexpr int kKeywordBytes = 24;
+constexpr int kKeywordWords = kKeywordBytes / 8;
+using KeywordWords = std::array<uint64_t, kKeywordWords>;
+
+struct NameLookup {
+  static constexpr int kSlotBits = 10;  // over 4 times the keywords
+  static constexpr uint32_t kSlots = 1u << kSlotBits;
+  static_assert(CGMW_CALLBACK_CODES < INT16_MAX);
+  // Small, so that the table built at the first look-up takes few pages.
+  struct Slot {
+    int16_t entry = -1;  // the keyword's entry of the element table; -1: empty
+    int16_t code = -1;
+  };
+  std::array<Slot, kSlots> slots{};
+  std::array<KeywordWords, CGMW_CALLBACK_CODES> words{};
+
+  // Most keywords fit the first word: the others are folded into it before
+  // one multiplication spreads the bits.
+  static uint32_t Hash(const KeywordWords& w) {
+    const uint64_t h = (w[0] ^ (w[1] >> 3) ^ (w[2] << 3)) * UINT64_C(0x9E3779B97F4A7C15);
+    return static_cast<uint32_t>(h >> (64 - kSlotBits));
   }
+
+  NameLookup() {
+    for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
+      const CGMW_ElementEntry& e = CGMW_ElementTable[code];
+      // A longer keyword could not be found; the table tests find them all.
+      if (e.length > kKeywordBytes) continue;
+      const int mapped = code == CGM_E_SYMBOLLIST    ? CGM_E_SYMBOLLIBLIST
+                         : code == CGM_E_SYMBOLINDEX ? CGM_E_SYMBOLLIBINDEX
+                                                     : code;
+      std::memcpy(words[code].data(), e.keyword, e.length);
+      for (uint32_t i = Hash(words[code]);; i++) {
+        Slot& slot = slots[i & (kSlots - 1)];
+        if (slot.entry < 0) {
+          slot = Slot{static_cast<int16_t>(code), static_cast<int16_t>(mapped)};
+          break;
+        }
+        if (words[slot.entry] == words[code]) break;
+      }
+    }
+  }
+
+  int Find(const KeywordWords& named) const {
+    for (uint32_t i = Hash(named);; i++) {
+      const Slot& slot = slots[i & (kSlots - 1)];
+      if (slot.entry < 0) return -1;
+      const KeywordWords& k = words[slot.entry];
+      if (k[0] == named[0] && k[1] == named[1] && k[2] == named[2]) return slot.code;
+    }
+  }
+};
+
+// The table once built, for the element headers' path without calls.
+const NameLookup* g_builtNames = nullptr;
+
+const NameLookup& Names() {
+  static const NameLookup lookup;
+  g_builtNames = &lookup;
+  return lookup;
+}
+
+}  // namespace
+
+int RTIP_LookupName(const char* name, int64_t length) {
+  if (length < 0 || length > kKeywordBytes || std::memchr(name, 0, length)) return -1;
+  KeywordWords named{};
+  std::memcpy(named.data(), name, length);
+  return Names().Find(named);
+}
+
+namespace {
+
+constexpr uint64_t kByteOnes = UINT64_C(0x0101010101010101);
+constexpr uint64_t kByteHighs = UINT64_C(0x8080808080808080);
+
+// For eight characters below 0x80 at once, the high bit of each byte that
+// lies from lo to hi: no byte's sum carries into the next.
+constexpr uint64_t BytesWithin(uint64_t low7, unsigned lo, unsigned hi) {
+  return (low7 + kByteOnes * (0x80 - lo)) & ~(low7 + kByteOnes * (0x7F - hi)) & kByteHighs;
+}
+
+// Eight characters at *text, below 0x80 or not, folded as a name's
+// characters are; *ends receives the high bit of each byte that is no letter
+// or digit.
+[[gnu::always_inline]] inline uint64_t FoldEight(const unsigned char* text, uint64_t* ends) {
+  uint64_t w;
+  std::memcpy(&w, text, 8);
+  const uint64_t low7 = w & ~kByteHighs;
+  const uint64_t ascii = ~w & kByteHighs;
+  // Letters of either case, as lower case; upper-cased by clearing the case
+  // bit, 0x20, which is their high bit shifted down by two.
+  const uint64_t letters = BytesWithin(low7 | (kByteOnes * 0x20), 'a', 'z') & ascii;
+  *ends = (letters | (BytesWithin(low7, '0', '9') & ascii)) ^ kByteHighs;
+  return w & ~(letters >> 2);
+}
+
+// The folded name at *at as words, eight characters at a time: a name of
+// letters and digits only, which ends at the first other character within
+// the text. Its length, with *at moved past it, or -1 for any other name or
+// where the text ends first (*words then undefined).
+[[gnu::always_inline]] inline int FoldPlainName(const unsigned char* text, int64_t len, int64_t* at,
+                                                KeywordWords* words) {
+  if constexpr (std::endian::native != std::endian::little) return -1;
+  const unsigned char* p = text + *at;
+  const int64_t left = len - *at;
+  uint64_t ends;
+  // The name's end in the word just folded, unless a dropped character is
+  // there; the bytes past it cleared.
+  auto finish = [&](int before, uint64_t folded, uint64_t* word) {
+    const int k = __builtin_ctzll(ends) >> 3;
+    const unsigned char c = p[8 * before + k];
+    if (c == '$' || c == '_') return -1;
+    *word = folded & ((UINT64_C(1) << (8 * k)) - 1);
+    *at += 8 * before + k;
+    return 8 * before + k;
+  };
+  if (left < 8) return -1;
+  uint64_t folded = FoldEight(p, &ends);
+  (*words)[1] = (*words)[2] = 0;
+  if (ends) return finish(0, folded, &(*words)[0]);
+  (*words)[0] = folded;
+  if (left < 16) return -1;
+  folded = FoldEight(p + 8, &ends);
+  if (ends) return finish(1, folded, &(*words)[1]);
+  (*words)[1] = folded;
+  if (left < 24) return -1;
+  folded = FoldEight(p + 16, &ends);
+  if (ends) return finish(2, folded, &(*words)[2]);
+  return -1;
+}
+
+// The folded name at *at, as words zero past its end: letters upper-cased,
+// '$' and '_' dropped. Its length, or kKeywordBytes + 1 for a longer name, of
+// which only the end is looked for; *at moves past it.
+[[gnu::always_inline]] inline int FoldName(const unsigned char* text, int64_t len, int64_t* at,
+                                           KeywordWords* words) {
+  const int plain = FoldPlainName(text, len, at, words);
+  if (plain >= 0) return plain;
+  alignas(8) unsigned char name[kKeywordBytes] = {};
+  int n = 0;
+  int64_t pos = *at;
   for (; pos < len; pos++) {
     const unsigned char f = kNameFold.fold[text[pos]];
     if (f == 0) break;
     if (f == 1) continue;
-    if (n >= RTIP_MAX_TOKEN) return 0;
-    name[n++] = static_cast<char>(f);
-    h = RTIP_NameHashStep(h, f);
+    if (n < kKeywordBytes) name[n] = f;
+    if (n <= kKeywordBytes) n++;
   }
-  name[n] = 0;
-  *length = n;
-  if (n == 0) return 0;
-  *hash = h;
-  s->pos = pos;
-  SetEnd(s);
-  return 1;
+  std::memcpy(words->data(), name, sizeof name);
+  *at = pos;
+  return n;
 }
 
-int RTIP_ScanNameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash) {
-  return NameHashed(s, name, length, hash);
-}
-
-// An element's keyword: separators, the name and its look-up, the steps
-// inline in one function as every clear-text element starts with them.
-int RTIP_ScanKeyword(RTIP_Scan* s, int* code) {
-  int64_t start = s->pos;
+// An element's keyword: separators, the folded name and its look-up, inline
+// in one function as every clear-text element starts with them.
+[[gnu::always_inline]] inline int Keyword(RTIP_Scan* s, int* code) {
+  const int64_t start = s->pos;
   Separators(s);
-  // Zero past the name for the look-up's word compare.
-  char name[RTIP_MAX_TOKEN + 1];
-  std::memset(name, 0, RTIP_KEYWORD_BYTES);
-  int length = 0;
-  uint32_t hash = 0;
-  if (!NameHashed(s, name, &length, &hash)) {
+  int64_t pos = s->pos;
+  KeywordWords named;
+  const int n = FoldName(s->text, s->len, &pos, &named);
+  if (n == 0) {
     // Only blanks up to the end: the file ended where an element was due.
-    int atEnd = s->pos >= s->len;
+    const int atEnd = s->pos >= s->len;
     s->pos = start;
     return RTIP_SetError(atEnd ? 2020 : 2012);
   }
-  int found = RTIP_LookupHashedName(name, length, hash);
+  const int found = n <= kKeywordBytes ? Names().Find(named) : -1;
   if (found < 0) {
     s->pos = start;
     return RTIP_SetError(2012);
   }
   *code = found;
-  s->end = s->pos >= s->len;
+  s->pos = pos;
+  s->end = pos >= s->len;
   return 0;
 }
 
-int RTIP_ScanName(RTIP_Scan* s, char* name, int* length) {
-  uint32_t hash;
-  return RTIP_ScanNameHashed(s, name, length, &hash);
+}  // namespace
+
+int RTIP_ScanKeyword(RTIP_Scan* s, int* code) {
+  return Keyword(s, code);
+}
+
+namespace {
+
+[[gnu::noinline]] int ReadKeywordGenerally(int* code, int* end) {
+  RTI_FileContext* ctx = RTIP_Current();
+  // With a whole element's text in the window, the data cannot have ended
+  // and nothing needs refilling.
+  if (ctx->dataEnd - ctx->readPos < RTIP_ELEMENT_TEXT) {
+    if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
+    if (RTIP_EnsureBuffered(RTIP_ELEMENT_TEXT, nullptr)) return 1;
+  }
+  RTIP_Scan s = RTIP_ScanHere();
+  if (Keyword(&s, code)) return 1;
+  ctx->readPos += s.pos;
+  *end = RTIP_AtEndOfData();
+  return 0;
+}
+
+}  // namespace
+
+// The usual header is taken without a call: a whole element's text in the
+// window, blanks without comments before a keyword of letters and digits.
+// Anything else, errors included, is left to the general scan.
+int RTIP_ReadKeyword(int* code, int* end) {
+  RTI_FileContext* ctx = RTIP_Current();
+  const unsigned char* text = ctx->readPos;
+  const int64_t len = ctx->dataEnd - text;
+  const NameLookup* names = g_builtNames;
+  if (!names || len < RTIP_ELEMENT_TEXT) return ReadKeywordGenerally(code, end);
+  int64_t pos = 0;
+  while (pos < len && RTIP_SEPARATORS.separator[text[pos]]) pos++;
+  KeywordWords named;
+  if (pos >= len || text[pos] == '%' || FoldPlainName(text, len, &pos, &named) <= 0)
+    return ReadKeywordGenerally(code, end);
+  const int found = names->Find(named);
+  if (found < 0) return ReadKeywordGenerally(code, end);
+  *code = found;
+  ctx->readPos += pos;
+  *end = RTIP_AtEndOfData();
+  return 0;
 }
 
 static int TokenUntil(RTIP_Scan* s, char* token, int* length) {

@@ -71,14 +71,14 @@ int RTIP_DecodeString(RTIP_ElementState* st) {
 }
 
 int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
-  RTIP_Scan s{};
+  static constexpr RTIP_CallArgs kNone{};
   if (IsBinary()) {
     if (st->left > 0 || st->more) return RTIP_SetError(2015);
-  } else {
-    s = RTIP_ScanHere();
-    if (!RTIP_AtTerminator(&s)) return RTIP_TextFail();
+    return RTIP_Complete(st, nullptr, kNone);
   }
-  return RTIP_Complete(st, &s, RTIP_CallArgs{});
+  RTIP_Scan s = RTIP_ScanHere();
+  if (!RTIP_AtTerminator(&s)) return RTIP_TextFail();
+  return RTIP_Complete(st, &s, kNone);
 }
 
 int RTIP_DecodeNoOp(RTIP_ElementState* st) {

@@ -11,13 +11,13 @@ namespace {
 struct TableBuilder {
   RTIP_Decoder slots[CGMW_CALLBACK_CODES] = {};
   RTI_CallbackShape shapes[CGMW_CALLBACK_CODES] = {};
-  void Set(RTIP_Decoder d, RTI_CallbackShape shape, std::initializer_list<int> codes) {
+  constexpr void Set(RTIP_Decoder d, RTI_CallbackShape shape, std::initializer_list<int> codes) {
     for (int c : codes) {
       slots[c] = d;
       shapes[c] = shape;
     }
   }
-  TableBuilder() {
+  constexpr TableBuilder() {
     for (auto& s : shapes) s = RTI_SHAPE_RECORD;
     const auto R = RTI_SHAPE_RECORD, I = RTI_SHAPE_INT, N = RTI_SHAPE_NONE;
     Set(RTIP_DecodePoints, R,
@@ -92,19 +92,17 @@ struct TableBuilder {
   }
 };
 
-const TableBuilder& Table() {
-  static const TableBuilder table;
-  return table;
-}
+// Built when compiled: asked for each element, the table needs no guard.
+constexpr TableBuilder kTable;
 
 }  // namespace
 
 RTIP_Decoder RTIP_DecoderFor(int code) {
-  return (code >= 0 && code < CGMW_CALLBACK_CODES) ? Table().slots[code] : nullptr;
+  return (code >= 0 && code < CGMW_CALLBACK_CODES) ? kTable.slots[code] : nullptr;
 }
 
 RTI_CallbackShape RTI_CallbackShapeOf(int code) {
-  return (code >= 0 && code < CGMW_CALLBACK_CODES) ? Table().shapes[code] : RTI_SHAPE_NONE;
+  return (code >= 0 && code < CGMW_CALLBACK_CODES) ? kTable.shapes[code] : RTI_SHAPE_NONE;
 }
 
 int RTIP_DecodeElement(int code, int64_t length, int more, void* user) {
@@ -162,14 +160,6 @@ int RTIP_CallBack(RTIP_ElementState* st, const RTIP_CallArgs& a) {
     RTIP_SetError(2026);
     return 2;
   }
-  return 0;
-}
-
-int RTIP_EndElement(RTIP_ElementState* st, RTIP_Scan* s) {
-  RTI_FileContext* ctx = RTIP_Current();
-  if (ctx->encoding == RTI_ENC_BINARY) return RTIP_FinishElement(st);
-  if (s) ctx->readPos += s->pos;
-  if (s) s->pos = 0;
   return 0;
 }
 

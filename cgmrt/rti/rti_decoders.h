@@ -74,11 +74,17 @@ int RTIP_DecodeApsAttribute(RTIP_ElementState* st);
 int RTIP_DecodeEscape(RTIP_ElementState* st);
 int RTIP_DecodeMessage(RTIP_ElementState* st);
 
-// Clear text: the element's text from the read position, past the separator
-// that must follow the keyword; false when there is none.
+// Clear text: the element's text from the read position, past the separators
+// that must follow the keyword; false when there are none. Separators without
+// a comment are walked without the call.
 inline bool RTIP_BeginText(RTIP_Scan* s) {
   *s = RTIP_ScanHere();
-  return RTIP_SkipBlanks(s);
+  int64_t pos = 0;
+  while (pos < s->len && RTIP_SEPARATORS.separator[s->text[pos]]) pos++;
+  if (pos < s->len && s->text[pos] == '%') return RTIP_SkipBlanks(s);
+  s->pos = pos;
+  s->end = pos >= s->len;
+  return pos > 0;
 }
 
 // The end of the decoding frame: calls back, moves past the element, then

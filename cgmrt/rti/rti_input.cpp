@@ -34,90 +34,8 @@ struct BinaryLookup {
   }
 };
 
-// Clear-text keyword to element code over entries 0 to 187 (first match): an
-// open-addressed table of keyword slots, looked up by a hash of the folded
-// name, as every clear-text element header asks it once.
-struct NameLookup {
-  static constexpr uint32_t kSlots = 1024;  // a power of two, over 4 times the keywords
-  static constexpr int kWords = RTIP_KEYWORD_BYTES / 8;
-  static_assert(RTIP_KEYWORD_BYTES % 8 == 0);
-  // Small, so that the table built at the first look-up takes few pages.
-  struct Slot {
-    int16_t entry = -1;  // the keyword's entry of the element table; -1: empty
-    int16_t length = 0;
-    int32_t code = -1;
-  };
-  std::array<Slot, kSlots> slots{};
-  // Each entry's keyword, its first RTIP_KEYWORD_BYTES bytes, zero past its
-  // end.
-  std::array<std::array<uint64_t, kWords>, CGMW_CALLBACK_CODES> words{};
-
-  static uint32_t Hash(const char* name, int64_t length) {
-    uint32_t h = RTIP_NAME_HASH_SEED;
-    for (int64_t i = 0; i < length; i++)
-      h = RTIP_NameHashStep(h, static_cast<unsigned char>(name[i]));
-    return h;
-  }
-
-  NameLookup() {
-    for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
-      const CGMW_ElementEntry& e = CGMW_ElementTable[code];
-      int mapped = code == CGM_E_SYMBOLLIST    ? CGM_E_SYMBOLLIBLIST
-                   : code == CGM_E_SYMBOLINDEX ? CGM_E_SYMBOLLIBINDEX
-                                               : code;
-      std::memcpy(words[code].data(), e.keyword, std::min(e.length, RTIP_KEYWORD_BYTES));
-      for (uint32_t i = Hash(e.keyword, e.length);; i++) {
-        Slot& slot = slots[i & (kSlots - 1)];
-        if (slot.entry < 0) {
-          slot = Slot{static_cast<int16_t>(code), static_cast<int16_t>(e.length), mapped};
-          break;
-        }
-        if (slot.length == e.length && std::memcmp(Keyword(slot), e.keyword, e.length) == 0) break;
-      }
-    }
-  }
-
-  static const char* Keyword(const Slot& slot) { return CGMW_ElementTable[slot.entry].keyword; }
-
-  int Find(const char* name, int64_t length, uint32_t hash) const {
-    for (uint32_t i = hash;; i++) {
-      const Slot& slot = slots[i & (kSlots - 1)];
-      if (slot.entry < 0) return -1;
-      if (slot.length == length && Same(Keyword(slot), name, length)) return slot.code;
-    }
-  }
-
-  // Find for a name whose buffer is zero past it up to RTIP_KEYWORD_BYTES:
-  // compared with the keywords' words. A longer name is compared byte by
-  // byte.
-  int FindPadded(const char* name, int64_t length, uint32_t hash) const {
-    if (length > RTIP_KEYWORD_BYTES) return Find(name, length, hash);
-    uint64_t named[kWords];
-    std::memcpy(named, name, sizeof named);
-    for (uint32_t i = hash;; i++) {
-      const Slot& slot = slots[i & (kSlots - 1)];
-      if (slot.entry < 0) return -1;
-      if (slot.length == length && std::equal(named, named + kWords, words[slot.entry].begin()))
-        return slot.code;
-    }
-  }
-
-  // Keywords are a few characters long: compared in place rather than
-  // through a library call.
-  static bool Same(const char* a, const char* b, int64_t length) {
-    for (int64_t i = 0; i < length; i++)
-      if (a[i] != b[i]) return false;
-    return true;
-  }
-};
-
 const BinaryLookup& Binary() {
   static const BinaryLookup lookup;
-  return lookup;
-}
-
-const NameLookup& Names() {
-  static const NameLookup lookup;
   return lookup;
 }
 
@@ -149,19 +67,6 @@ int SkipFileBytes(int64_t count) {
 int RTIP_LookupBinary(int elementClass, int id) {
   if (elementClass < -1 || elementClass > 15 || id < 0 || id > 127) return -1;
   return Binary().codes[(elementClass + 1) * 128 + id];
-}
-
-int RTIP_LookupName(const char* name, int64_t length) {
-  return Names().Find(name, length, NameLookup::Hash(name, length));
-}
-
-int RTIP_LookupHashedName(const char* name, int64_t length, uint32_t hash) {
-  return Names().FindPadded(name, length, hash);
-}
-
-int RTIP_AtEndOfData() {
-  RTI_FileContext* ctx = RTIP_Current();
-  return ctx->readPos >= ctx->dataEnd && ctx->bytesLeft <= 0;
 }
 
 int64_t RTIP_ReadFile(int fd, unsigned char* to, int64_t count) {
@@ -278,25 +183,27 @@ int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
   return 0;
 }
 
-int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
-  RTI_FileContext* ctx = RTIP_Current();
+// Kept out of the element header's clear-text path, which then needs no
+// registers saved.
+[[gnu::noinline]] static int ReadBinaryElementHeader(int* code, int64_t* length, int* more,
+                                                     int* end) {
   if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
-  if (ctx->encoding == RTI_ENC_BINARY) {
-    if (RTIP_ReadBinaryHeader(1, code, length, more)) return 1;
-    if (*code == CGM_E_ENDMF) {
-      *length = 0;
-      *more = 0;
-    }
-  } else {
-    if (RTIP_EnsureBuffered(RTIP_ELEMENT_TEXT, nullptr)) return 1;
-    RTIP_Scan s = RTIP_ScanHere();
-    if (RTIP_ScanKeyword(&s, code)) return 1;
-    ctx->readPos += s.pos;
+  if (RTIP_ReadBinaryHeader(1, code, length, more)) return 1;
+  if (*code == CGM_E_ENDMF) {
     *length = 0;
     *more = 0;
   }
   *end = RTIP_AtEndOfData();
   return 0;
+}
+
+int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
+  if (RTIP_Current()->encoding == RTI_ENC_BINARY)
+    return ReadBinaryElementHeader(code, length, more, end);
+  // A clear-text element has no length or partitions: its keyword is all.
+  *length = 0;
+  *more = 0;
+  return RTIP_ReadKeyword(code, end);
 }
 
 // Skips a clear-text element up to and past its terminator (';' or '/'),

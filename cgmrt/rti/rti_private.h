@@ -123,10 +123,19 @@ int RTIP_RefillBuffer(int64_t* kept, int* refilled);
 int64_t RTIP_ReadFile(int fd, unsigned char* to, int64_t count);
 int RTIP_SavePosition(RTIP_Position* position);
 int RTIP_RestorePosition(const RTIP_Position* position);
-int RTIP_AtEndOfData();
+// Whether the file's data is all read: the window used up and nothing left
+// to refill it from. Asked after every element, so inline.
+inline int RTIP_AtEndOfData() {
+  const RTI_FileContext* ctx = RTIP_Current();
+  return ctx->readPos >= ctx->dataEnd && ctx->bytesLeft <= 0;
+}
 int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end);
 int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more);
 int RTIP_ScanKeyword(RTIP_Scan* s, int* code);
+// A clear-text element's keyword at the read position, refilling the window
+// first where less than an element's text is left; the read position moves
+// past it, and *end tells whether the data ends there.
+int RTIP_ReadKeyword(int* code, int* end);
 int RTIP_SkipElement(int64_t length, int more, int* end);
 // Binary: moves over rest bytes (what is left of the current partition with
 // its pad byte), then over every following partition while *more is set,
@@ -140,20 +149,11 @@ int RTIP_SkipPartitions(int64_t rest, int* more, int64_t* length, int64_t* padde
 int RTIP_FinishElement(RTIP_ElementState* st, int64_t* skipped = nullptr);
 // Moves the read position over count file bytes (binary), refilling.
 int RTIP_SkipBinaryBytes(int64_t count);
-// Binary lookups in the element table (first match in code order, aliases
-// mapped; class -1 finds the set names); -1 when nothing matches.
+// Lookups in the element table, first match in code order with the old
+// codings mapped, -1 when nothing matches: binary by class and id (class -1
+// finds the set names), clear text by a folded keyword.
 int RTIP_LookupBinary(int elementClass, int id);
 int RTIP_LookupName(const char* name, int64_t length);
-// The same for a name whose hash is known (from RTIP_ScanNameHashed), in a
-// buffer of at least RTIP_KEYWORD_BYTES bytes that are zero past the name:
-// keywords are then compared a word at a time.
-inline constexpr int RTIP_KEYWORD_BYTES = 24;
-int RTIP_LookupHashedName(const char* name, int64_t length, uint32_t hash);
-// The keyword hash (FNV-1a over the folded name's bytes).
-inline constexpr uint32_t RTIP_NAME_HASH_SEED = 2166136261u;
-inline uint32_t RTIP_NameHashStep(uint32_t hash, unsigned char c) {
-  return (hash ^ c) * 16777619u;
-}
 
 // Points the parse window at a block of memory for as long as it lives, so
 // that the readers parse the block (a wrapped record, the contents of a
@@ -210,6 +210,18 @@ inline RTIP_Scan RTIP_ScanHere() {
   const int64_t len = ctx->dataEnd - ctx->readPos;
   return RTIP_Scan{ctx->readPos, 0, len, len <= 0};
 }
+// Separators by one table look-up: blanks, control characters 9 to 13 and
+// parentheses.
+struct RTIP_SeparatorTable {
+  bool separator[256] = {};
+  constexpr RTIP_SeparatorTable() {
+    for (int c = 9; c <= 13; c++) separator[c] = true;
+    separator[static_cast<unsigned char>(' ')] = true;
+    separator[static_cast<unsigned char>('(')] = true;
+    separator[static_cast<unsigned char>(')')] = true;
+  }
+};
+inline constexpr RTIP_SeparatorTable RTIP_SEPARATORS;
 int RTIP_IsSeparator(int c);
 int RTIP_IsHexDigit(int c);
 int RTIP_SkipComment(RTIP_Scan* s);
@@ -218,17 +230,28 @@ int RTIP_SkipSeparators(RTIP_Scan* s);
 int RTIP_SkipBlanks(RTIP_Scan* s);
 int RTIP_SkipComma(RTIP_Scan* s);
 int RTIP_SkipValueSeparator(RTIP_Scan* s);
-int RTIP_AtTerminator(RTIP_Scan* s);
+// The terminator (';' or '/') after any separators and comments, moved past.
+int RTIP_SeparatorsAndTerminator(RTIP_Scan* s);
+// The same, asked at the end of every element, where the terminator mostly
+// follows at once or after a parenthesis: separators without a comment are
+// walked without the call.
+inline int RTIP_AtTerminator(RTIP_Scan* s) {
+  int64_t pos = s->pos;
+  while (pos < s->len && RTIP_SEPARATORS.separator[s->text[pos]]) pos++;
+  if (pos < s->len && (s->text[pos] == ';' || s->text[pos] == '/')) {
+    s->pos = pos + 1;
+    s->end = s->pos >= s->len;
+    return 1;
+  }
+  return RTIP_SeparatorsAndTerminator(s);
+}
 // Unescaped content into out (capacity bytes); when it does not fit, into a
 // new block stored in *owned. length receives the content length.
 int RTIP_ScanQuotedString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned);
 int RTIP_ScanStringValue(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned);
 int RTIP_ScanLastString(RTIP_Scan* s, CGM_Span* span, int64_t capacity, void** owned);
-// A name, folded, into a buffer of RTIP_MAX_TOKEN + 1 bytes (terminated);
-// the hashed form also gives the hash of the folded name (RTIP_NameHashStep
-// over its characters from RTIP_NAME_HASH_SEED).
+// A name, folded, into a buffer of RTIP_MAX_TOKEN + 1 bytes (terminated).
 int RTIP_ScanName(RTIP_Scan* s, char* name, int* length);
-int RTIP_ScanNameHashed(RTIP_Scan* s, char* name, int* length, uint32_t* hash);
 int RTIP_ScanToken(RTIP_Scan* s, char* token, int* length);
 int RTIP_ScanTokenToEnd(RTIP_Scan* s, char* token, int* length);
 int RTIP_MatchKeyword(const char* name, int length, const int* set, int count, int* position);
@@ -315,6 +338,14 @@ struct RTIP_CallArgs {
 int RTIP_CallBack(RTIP_ElementState* st, const RTIP_CallArgs& args);
 // Ends a binary element after its parameters were read, or adds the scanned
 // characters to the read position in clear text.
-int RTIP_EndElement(RTIP_ElementState* st, RTIP_Scan* s);
+inline int RTIP_EndElement(RTIP_ElementState* st, RTIP_Scan* s) {
+  RTI_FileContext* ctx = RTIP_Current();
+  if (ctx->encoding == RTI_ENC_BINARY) return RTIP_FinishElement(st);
+  if (s) {
+    ctx->readPos += s->pos;
+    s->pos = 0;
+  }
+  return 0;
+}
 // Clear-text failure: sets 2021 and returns 1.
 int RTIP_TextFail();

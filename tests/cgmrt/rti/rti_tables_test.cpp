@@ -57,6 +57,7 @@ TEST(Tables, LookupsFollowCodeOrderAndMapOldCodings) {
                                                       : first;
     EXPECT_EQ(RTIP_LookupName(keyword.data(), e.length), expected) << keyword;
     EXPECT_EQ(RTIP_LookupName((keyword + "#").data(), e.length + 1), -1) << keyword;
+    EXPECT_EQ(RTIP_LookupName((keyword + '\0').data(), e.length + 1), -1) << keyword;
     // Scanned from text in lower case with an underscore in it, the keyword
     // finds the same code, and the scan ends where the name does.
     std::string written = " ";
@@ -93,4 +94,64 @@ TEST_F(TableReader, OldCodingsReachTheCallbacksOfTheirCurrentCodes) {
   Bytes data = Bin::Begin().E(5, 52, Bin::I16({4})).End();
   t = RunData(std::string(data.begin(), data.end()), &result, &error);
   EXPECT_EQ(t.lines[1], "SYMBOLLIBINDEX 4");
+}
+
+// An element header is read the same whether the window holds a whole
+// element's text after it (the usual path) or the file ends soon after (the
+// general scan): names at the 8, 16 and 24 character steps of the fold, in
+// lower case, with dropped characters, next to comments, parentheses and
+// bytes above 0x7F, known and unknown.
+TEST_F(TableReader, HeadersReadAlikeWhateverTheTextAfterThem) {
+  struct Case {
+    std::string element;
+    const char* line;  // the element's trace line, or null
+    int error;
+  } cases[] = {
+      {"BEGPICBODY;", "BEGPICBODY", 0},
+      {"begpicbody;", "BEGPICBODY", 0},
+      {"Beg_Pic$Body;", "BEGPICBODY", 0},
+      {"BEGPICBODY$;", "BEGPICBODY", 0},
+      {"BEGPICBODY_ ;", "BEGPICBODY", 0},
+      {"ENDFIGURE(;", "ENDFIGURE", 0},
+      {"ENDPIC%note%;", "ENDPIC", 0},
+      {"%note% ENDPIC;", "ENDPIC", 0},
+      {"\t(ENDPIC);", "ENDPIC", 0},
+      {"RECT(1,2)(3,4);", "RECT (1,2) (3,4)", 0},
+      {"EDGETYPEINITOFFSET 1;", nullptr, 0},
+      {"edgetypeinit_offset 1;", nullptr, 0},
+      {"ENDPIC\xe9;", nullptr, 2021},
+      {"\xe9NDPIC;", nullptr, 2012},
+      {"ENDPICBODY;", nullptr, 2012},
+      {"R3CT;", nullptr, 2012},
+      {"$_;", nullptr, 2012},
+      {"ABCDEFGHIJKLMNOPQRSTUVWX;", nullptr, 2012},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXY;", nullptr, 2012},
+      {"ABCDEFGHIJKLMNOPQRSTUVW$XY;", nullptr, 2012},
+      {std::string(300, 'Z') + ";", nullptr, 2012},
+      {std::string("BEGPIC\0;", 8), nullptr, 2021},
+  };
+  const std::string head = "BEGMF 'x';\n";
+  const std::string padding = "\n%" + std::string(40000, 'x') + "%\n";
+  for (const Case& c : cases) {
+    const std::string body = head + c.element + "\nENDMF;\n";
+    int result, error;
+    const Trace near = RunData(body, &result, &error);
+    const int64_t nearStop = RTI_GetStopOffset();
+    EXPECT_EQ(result != 0 ? error : 0, c.error) << c.element;
+    ASSERT_GE(near.lines.size(), 1u) << c.element;
+    if (c.line) {
+      ASSERT_EQ(near.lines.size(), c.error ? 2u : 3u) << c.element;
+      EXPECT_EQ(near.lines[1], c.line) << c.element;
+    } else {
+      EXPECT_EQ(near.lines.size(), c.error ? 1u : 2u) << c.element;
+    }
+    // A failed element stops at its start, the line end before it.
+    EXPECT_EQ(nearStop, c.error ? static_cast<int64_t>(head.size()) - 1 : -1) << c.element;
+    int paddedResult, paddedError;
+    const Trace padded = RunData(body + padding, &paddedResult, &paddedError);
+    EXPECT_EQ(paddedResult, result) << c.element;
+    EXPECT_EQ(result != 0 ? paddedError : 0, result != 0 ? error : 0) << c.element;
+    EXPECT_EQ(RTI_GetStopOffset(), nearStop) << c.element;
+    EXPECT_EQ(padded.lines, near.lines) << c.element;
+  }
 }
