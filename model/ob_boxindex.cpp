@@ -563,7 +563,9 @@ void OB_ListPendingBoxIndexGrids(void) {
 }
 
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {
-  if (OB_RecordKind(sheet) != OB_KIND_SHEET || OB_SheetMoreOf(sheet)->boxIndex == nullptr) return;
+  if (OB_RecordKind(sheet) != OB_KIND_SHEET || sheet->more == nullptr ||
+      sheet->more->boxIndex == nullptr)
+    return;
   OB_BoxIndex*& index = sheet->more->boxIndex;
   FreeGrid(index);
   UT_FreeBulk(index->entries, static_cast<size_t>(index->capacity) * sizeof(OB_BoxIndexEntry));
