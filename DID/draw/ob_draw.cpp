@@ -920,10 +920,13 @@ int DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet, SelectColour& select) {
   int last = 0;
   OB_ListLink* l = sheet->objects.head;
   OB_BoxIndex* index = OB_GetDrawingState()->inSymbol ? nullptr : OB_GetSheetBoxIndex(sheet);
-  // The first member drawn straight after the extent met the clip, with no
-  // hook to run before it, meets it too when its box is the extent (a sheet
-  // of one object).
-  const float* metBox = extentMet && args.hook == nullptr ? sheet->extent : nullptr;
+  // The first member drawn straight after the extent met the clip meets it
+  // too when its box is the extent (a sheet of one object), unless a
+  // callback runs first: the hook, or the interrupt callback, which the
+  // first member of a sheet calls.
+  const OB_Window* w = args.window;
+  const bool calls = args.hook != nullptr || (w != nullptr && w->interruptCallback != nullptr);
+  const float* metBox = extentMet && !calls ? sheet->extent : nullptr;
   if (index != nullptr) {
     const int walked = WalkBoxIndex(args, sheet, index, selectColour, interrupt, &last, &l);
     if (walked == 2) return 2;
