@@ -513,13 +513,14 @@ void OB_MarkSheetTextFactsChanged(void* record) {
 
 OB_BoxIndex* OB_GetSheetBoxIndex(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET) return nullptr;
-  auto* index = OB_SheetMoreOf(sheet)->boxIndex;
+  // The shared record of a sheet without its own holds no index.
+  OB_BoxIndex* index = sheet->more != nullptr ? sheet->more->boxIndex : nullptr;
   if (index != nullptr && index->walking > 0) return nullptr;
   // A sheet of a few members is walked through its list: an index would
   // save nothing and cost a block per sheet (a drawing of many pictures
   // holds that many such sheets).
   if (sheet->objects.count <= kListWalkMembers) {
-    OB_ForgetSheetBoxIndex(sheet);
+    if (index != nullptr) OB_ForgetSheetBoxIndex(sheet);
     return nullptr;
   }
   if (index != nullptr && EntriesHold(index, sheet)) {
@@ -562,7 +563,9 @@ void OB_ListPendingBoxIndexGrids(void) {
 }
 
 void OB_ForgetSheetBoxIndex(OB_Sheet* sheet) {
-  if (OB_RecordKind(sheet) != OB_KIND_SHEET || OB_SheetMoreOf(sheet)->boxIndex == nullptr) return;
+  if (OB_RecordKind(sheet) != OB_KIND_SHEET || sheet->more == nullptr ||
+      sheet->more->boxIndex == nullptr)
+    return;
   OB_BoxIndex*& index = sheet->more->boxIndex;
   FreeGrid(index);
   UT_FreeBulk(index->entries, static_cast<size_t>(index->capacity) * sizeof(OB_BoxIndexEntry));

@@ -7,6 +7,7 @@
 #include "DID/DIDW/didw_internal.h"
 #include "DID/DIDW/didw_palette.h"
 #include "DID/draw/did_device.h"
+#include "DID/draw/did_internal.h"
 #include "foundation/ut_error.h"
 
 namespace {
@@ -154,6 +155,7 @@ int DIDW_Open(DID_Context* ctx, HWND window, HDC dc, COLORREF background, int, i
   const int bits = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
   int colours = 0;
   if (!PaletteColors(bits, &colours)) return Abandon(ctx, device, 0);
+  DID_NoteViewChange(ctx);
   ctx->targetKind = DID_TARGET_WINDOW;
   ctx->deviceFlag = 1;
   ctx->realDeviceWidth = ctx->deviceWidth;

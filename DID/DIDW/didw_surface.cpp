@@ -2,6 +2,7 @@
 // the cached whole-window buffer, animation frames, erasing, the origin and
 // the clip regions.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -538,21 +539,47 @@ namespace {
 // x2, y2}, shifted by the origin; the first one becomes the clip box. The
 // rectangles are united: overlapping ones add up instead of cancelling each
 // other as a polygon set under the alternate fill mode would.
+// Whether the drawing DC still holds the clip this device selected into it
+// last: nothing else changed the DC's clip since.
+bool ClipHeld(const DIDW_Device* device) {
+  return device->clipDC == device->drawDC && device->clipSerial != 0 &&
+         GdiClipSerial(device->drawDC) == device->clipSerial;
+}
+
+// A request of `count` (1 to 10) rectangles the same as the one that made
+// the clip the DC still holds: the clip box is set as it gave it, and
+// nothing else is to do. `rect(i)` is the request's i-th rectangle
+// {x1, y1, x2, y2}.
+template <typename Rect>
+bool AskedAgain(DIDW_Device* device, int count, Rect rect) {
+  const auto& asked = device->clipAsked;
+  const bool rounded = device->drawDC != nullptr && device->drawDC == device->secondaryDC;
+  if (asked.count != count || asked.originX != device->originX ||
+      asked.originY != device->originY || asked.rounded != rounded)
+    return false;
+  for (int i = 0; i < count; ++i) {
+    const std::array<double, 4> r = rect(i);
+    const double* c = asked.coords + 4 * i;
+    if (!(r[0] == c[0] && r[1] == c[1] && r[2] == c[2] && r[3] == c[3])) return false;
+  }
+  if (!ClipHeld(device)) return false;
+  device->clipLeft = asked.left;
+  device->clipTop = asked.top;
+  device->clipRight = asked.right;
+  device->clipBottom = asked.bottom;
+  return true;
+}
+
 int ClipTo(DIDW_Device* device, const double* coords, int count) {
   count = std::clamp(count, 0, static_cast<int>(DID_MAX_CLIP_RECTS));
   auto& asked = device->clipAsked;
   const bool rounded = device->drawDC != nullptr && device->drawDC == device->secondaryDC;
-  const bool held = device->clipDC == device->drawDC && device->clipSerial != 0 &&
-                    GdiClipSerial(device->drawDC) == device->clipSerial;
-  if (held && count > 0 && asked.count == count && asked.originX == device->originX &&
-      asked.originY == device->originY && asked.rounded == rounded &&
-      std::equal(coords, coords + 4 * count, asked.coords)) {
-    device->clipLeft = asked.left;
-    device->clipTop = asked.top;
-    device->clipRight = asked.right;
-    device->clipBottom = asked.bottom;
-    return 1;
-  }
+  const auto rect = [coords](int i) {
+    const double* c = coords + 4 * i;
+    return std::array<double, 4>{c[0], c[1], c[2], c[3]};
+  };
+  if (count > 0 && AskedAgain(device, count, rect)) return 1;
+  const bool held = ClipHeld(device);
   RECT rects[DID_MAX_CLIP_RECTS];
   for (int i = 0; i < count; ++i) {
     const double* c = coords + 4 * i;
@@ -637,6 +664,13 @@ int DIDW_SetClipRects(DID_Context* ctx, const DID_Rect* rects, int count) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr || device->drawDC == nullptr || rects == nullptr || count < 1) return 0;
   count = std::min(count, static_cast<int>(DID_MAX_CLIP_RECTS));
+  // Compared where they lie, before any copy: the same request mostly
+  // comes again.
+  const auto rect = [rects](int i) {
+    const DID_Rect& r = rects[i];
+    return std::array<double, 4>{r.x1, r.y1, r.x2, r.y2};
+  };
+  if (AskedAgain(device, count, rect)) return 1;
   double coords[4 * DID_MAX_CLIP_RECTS];
   for (int i = 0; i < count; ++i) {
     coords[4 * i] = rects[i].x1;

@@ -20,6 +20,7 @@ void ClampToBox(DID_Rect* r, const float* box) {
 // Copies `count` rectangles into the current target's clip list, makes it
 // current and applies it.
 int UseClipList(DID_Context* ctx, const DID_Rect* rects, int count) {
+  DID_NoteViewChange(ctx);
   DID_Rect* list = DID_TargetClip(ctx);
   std::copy(rects, rects + count, list);
   ctx->currentClip = list;
@@ -70,12 +71,13 @@ bool Limited(const DID_Context* ctx) {
 
 }  // namespace
 
-int DID_ApplyClipList(DID_Context* ctx, DID_Rect* rects, int count) {
-  if (!DID_HaveContext(ctx)) return 0;
-  if (count <= 0 || rects == nullptr) return 0;
-  count = std::min<int>(count, DID_MAX_CLIP_RECTS);
-  if (ctx->slots.SetClipRects == nullptr) return 1;
-  DID_Rect device[DID_MAX_CLIP_RECTS];
+int DID_DeviceClipRects(DID_Context* ctx, DID_Rect* rects, int count, DID_Rect* out) {
+  // The rectangles may be the context's own lists.
+  DID_NoteViewChange(ctx);
+  // Under a device limit the mapped rectangles are cut into `out` after.
+  const bool limited = Limited(ctx);
+  DID_Rect uncut[DID_MAX_CLIP_RECTS];
+  DID_Rect* device = limited ? uncut : out;
   const bool raise = !DID_OnBitmap(ctx);
   for (int i = 0; i < count; ++i) {
     if (ctx->worldClipBoxSet) ClampToBox(&rects[i], ctx->worldClipBox);
@@ -91,16 +93,22 @@ int DID_ApplyClipList(DID_Context* ctx, DID_Rect* rects, int count) {
     device[i] = DID_Rect{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                          static_cast<float>(y2)};
   }
-  if (Limited(ctx)) {
-    DID_Rect cut[DID_MAX_CLIP_RECTS];
-    const int n = CutToLimit(ctx, device, count, cut);
-    return ctx->slots.SetClipRects(ctx, cut, n);
-  }
-  return ctx->slots.SetClipRects(ctx, device, count);
+  return limited ? CutToLimit(ctx, uncut, count, out) : count;
+}
+
+int DID_ApplyClipList(DID_Context* ctx, DID_Rect* rects, int count) {
+  if (!DID_HaveContext(ctx)) return 0;
+  if (count <= 0 || rects == nullptr) return 0;
+  count = std::min<int>(count, DID_MAX_CLIP_RECTS);
+  if (ctx->slots.SetClipRects == nullptr) return 1;
+  DID_Rect device[DID_MAX_CLIP_RECTS];
+  const int n = DID_DeviceClipRects(ctx, rects, count, device);
+  return ctx->slots.SetClipRects(ctx, device, n);
 }
 
 int DID_SetDeviceClipLimit(DID_Context* ctx, const DID_Rect* rects, int count) {
   if (!DID_HaveContext(ctx)) return 0;
+  DID_NoteViewChange(ctx);
   count = rects == nullptr ? 0 : std::clamp<int>(count, 0, DID_MAX_CLIP_RECTS);
   for (int i = 0; i < count; ++i) ctx->deviceLimit[i] = Ordered(rects[i]);
   ctx->deviceLimitCount = count;
@@ -129,6 +137,7 @@ int DID_GetClipRect(DID_Context* ctx, UT_Point* corner1, UT_Point* corner2) {
 
 int DID_SetClipBox(DID_Context* ctx, const float* box) {
   if (ctx == nullptr) return 0;
+  DID_NoteViewChange(ctx);
   if (box == nullptr) {
     ctx->worldClipBoxSet = 0;
     return 1;
@@ -150,6 +159,7 @@ int DID_GetClipBox(DID_Context* ctx, float* box) {
 int DID_SetDeviceLowerBounds(DID_Context* ctx, int x, int y) {
   if (!DID_HaveContext(ctx)) return 0;
   if (DID_OnBitmap(ctx)) return 1;
+  DID_NoteViewChange(ctx);
   ctx->lowerBoundX = x;
   ctx->lowerBoundY = y;
   return 1;
@@ -166,8 +176,29 @@ int DID_SetOrigin(DID_Context* ctx, int x, int y) {
   return DID_Forward(ctx, &DID_DeviceSlots::SetOrigin, 0, x, y);
 }
 
+namespace {
+
+// Whether the box meets one of `count` rectangles, each with its corners put
+// in order as DID_CullRects holds them, tested where they lie.
+bool MeetsAny(const float* box, const DID_Rect* rects, int count) {
+  count = std::clamp<int>(count, 0, DID_MAX_CLIP_RECTS);
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    const DID_Rect& r = rects[i];
+    any |= DID_BoxMeets(box, std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2),
+                        std::max(r.y1, r.y2));
+  }
+  return any;
+}
+
+}  // namespace
+
 int DID_IsBoxVisible(DID_Context* ctx, const float* box) {
   if (!DID_HaveContext(ctx) || box == nullptr) return 0;
+  // Only a device limit changes the rectangles culled against; without one
+  // the clip list is tested as it stands, with nothing copied.
+  if (!Limited(ctx))
+    return ctx->currentClip != nullptr && MeetsAny(box, ctx->currentClip, ctx->clipCount);
   DID_CullRects clip;
   DID_TakeCullRects(ctx, &clip);
   return clip.Meets(box) ? 1 : 0;
@@ -231,7 +262,5 @@ void DID_TakeCullRects(DID_Context* ctx, DID_CullRects* out) {
 
 int DID_BoxIntersectsClip(const float* box, const DID_Rect* rects, int count) {
   if (box == nullptr || rects == nullptr) return 0;
-  DID_CullRects clip;
-  OrderRects(rects, count, &clip);
-  return clip.Meets(box) ? 1 : 0;
+  return MeetsAny(box, rects, count) ? 1 : 0;
 }

@@ -44,6 +44,12 @@ int DID_IsBoxVisible(DID_Context* ctx, const float* box);
 // taken with its corners in either order.
 int DID_BoxIntersectsClip(const float* box, const DID_Rect* rects, int count);
 
+// Whether the box {x1, y1, x2, y2} meets the ordered rectangle; touching
+// counts as meeting.
+inline bool DID_BoxMeets(const float* box, float left, float bottom, float right, float top) {
+  return !(box[0] > right) & !(box[1] > top) & (box[2] >= left) & (box[3] >= bottom);
+}
+
 // The current clip list taken once for testing many boxes in a row: each
 // rectangle with its corners put in order. A box meets it exactly when
 // DID_IsBoxVisible would say so at the time it was taken.
@@ -56,9 +62,7 @@ struct DID_CullRects {
   // miss, each a different way, which no branch predictor follows.
   bool Meets(const float* box) const {
     bool any = false;
-    for (int i = 0; i < count; ++i)
-      any |= !(box[0] > right[i]) & !(box[1] > top[i]) & (box[2] >= left[i]) &
-             (box[3] >= bottom[i]);
+    for (int i = 0; i < count; ++i) any |= DID_BoxMeets(box, left[i], bottom[i], right[i], top[i]);
     return any;
   }
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DID/draw/did_internal.h"
 #include "DID/draw/did_pattern.h"
 #include "DID/draw/did_text.h"
 #include "foundation/ut_error.h"
@@ -118,6 +119,7 @@ int DID_SetDeviceSlots(DID_Context* ctx, const DID_DeviceSlots* slots) {
     UT_LastError = DID_ERR_MISSING_SLOT;
     return 0;
   }
+  DID_NoteViewChange(ctx);
   ctx->slots = *slots;
   return 1;
 }

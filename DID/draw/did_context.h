@@ -288,6 +288,17 @@ struct DID_DeviceSlots {
 static_assert(sizeof(DID_DeviceSlots) == DID_SLOT_COUNT * sizeof(void (*)()),
               "one function pointer per device slot");
 
+// What the last composition with a clip (DID_ComposeTransform) left in the
+// context and handed to slot 40.
+struct DID_LastCompose {
+  uint32_t changes;  // the context's viewChanges once it was done
+  int32_t count;     // rectangles handed to slot 40; 0 when none is kept
+  int32_t targetKind;
+  const UT_Transform* current;
+  UT_Transform object, clip, result;  // the transforms given, the one composed
+  DID_Rect device[DID_MAX_CLIP_RECTS];
+};
+
 struct DID_Context {
   DID_DeviceSlots slots;
 
@@ -345,6 +356,17 @@ struct DID_Context {
   int dpiY;
   int lineStyleVariant;  // selects the device's alternate dash tables
   double dashScale;      // above 0: dash lengths are multiplied by it
+
+  // Counts the changes to what a composition reads and writes: the target,
+  // the views, the clip lists, the clip box, the lower bounds, the device
+  // limit and the slots. Every routine of the drawing layer that changes
+  // one of them counts it (DID_NoteViewChange).
+  uint32_t viewChanges;
+  // While nothing was counted since, composing the same transforms again
+  // would leave the context as it stands and hand slot 40 the same
+  // rectangles: the window's sheets mostly share their placement, and each
+  // is composed in turn.
+  DID_LastCompose lastCompose;
 };
 
 // Allocation hooks that DID_Start may install.

@@ -59,12 +59,25 @@ inline DID_Rect* DID_TargetMappedClip(DID_Context* ctx) {
   return DID_OnBitmap(ctx) ? ctx->bitmapMappedClip : ctx->windowMappedClip;
 }
 
+// Counts a change to the target, a view, a clip list, the clip box, the
+// lower bounds, the device limit or the slots: a composition kept from
+// before it is not taken again.
+inline void DID_NoteViewChange(DID_Context* ctx) {
+  ++ctx->viewChanges;
+}
+
 // Makes the window the target: kind 0 with the window view and clip list.
 inline void DID_EnterWindowTarget(DID_Context* ctx) {
+  DID_NoteViewChange(ctx);
   ctx->targetKind = DID_TARGET_WINDOW;
   ctx->current = &ctx->windowView;
   ctx->currentClip = ctx->windowClip;
 }
+
+// The device rectangles that applying `count` (1 to 10) world rectangles
+// hands slot 40, as DID_ApplyClipList makes them (clamping the rectangles
+// in place), into `out`; their number.
+int DID_DeviceClipRects(DID_Context* ctx, DID_Rect* rects, int count, DID_Rect* out);
 
 // 0 with 4002 for a null context, else 1.
 inline int DID_HaveContext(const DID_Context* ctx) {

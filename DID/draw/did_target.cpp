@@ -21,6 +21,7 @@ UT_Point ToDevicePixel(const UT_Transform* t, const UT_Point& p) {
 int DID_SelectTarget(DID_Context* ctx, DID_Buffer buffer, int kind) {
   const int result = DID_Forward(ctx, &DID_DeviceSlots::SelectTarget, 1, buffer, kind);
   if (result == 1) {
+    DID_NoteViewChange(ctx);
     ctx->targetKind = kind;
     ctx->targetBuffer = buffer;
   }
@@ -88,6 +89,7 @@ int DID_BeginBackBuffer(DID_Context* ctx, const UT_Point* p, const UT_Point* q, 
   int result = 0;
   if (DID_ComputeViewTransform(viewWidth, cx, cy, width, height, &probe) && width > 0.0 &&
       height > 0.0) {
+    DID_NoteViewChange(ctx);
     ctx->targetKind = DID_TARGET_BITMAP;
     if (DID_SetView(ctx, viewWidth, cx, cy, width, height, nullptr, 1) == 1)
       result = ctx->slots.CreateBackBuffer(ctx, p, q, scale, width, height);
@@ -111,6 +113,7 @@ int DID_UseWindowTarget(DID_Context* ctx) {
 
 int DID_ReleaseBackBuffer(DID_Context* ctx) {
   if (!DID_HaveContext(ctx)) return 0;
+  DID_NoteViewChange(ctx);
   ctx->targetKind = DID_TARGET_WINDOW;
   return DID_Forward(ctx, &DID_DeviceSlots::ReleaseCachedOffscreen, 1);
 }

@@ -2,6 +2,8 @@
 #include "DID/draw/did_view.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_internal.h"
@@ -17,11 +19,43 @@ void MapRect(const UT_Transform* t, const DID_Rect& in, DID_Rect* out) {
                   static_cast<float>(y2)};
 }
 
+// The i-th of the three 64-bit words of a transform's bits.
+uint64_t Word(const UT_Transform& t, int i) {
+  static_assert(sizeof(UT_Transform) == 3 * sizeof(uint64_t));
+  uint64_t w;
+  std::memcpy(&w, reinterpret_cast<const unsigned char*>(&t) + i * sizeof w, sizeof w);
+  return w;
+}
+
+// Whether `last` was composed from these transforms and the composed one
+// is still current, bit for bit.
+bool SameTransforms(const DID_LastCompose& last, const UT_Transform& object,
+                    const UT_Transform& clip, const UT_Transform& current) {
+  uint64_t differ = 0;
+  for (int i = 0; i < 3; ++i)
+    differ |= (Word(last.object, i) ^ Word(object, i)) | (Word(last.clip, i) ^ Word(clip, i)) |
+              (Word(last.result, i) ^ Word(current, i));
+  return differ == 0;
+}
+
+// Whether composing `object` and mapping the clip list by `clip` would
+// leave the context as the last composition left it: nothing counted since,
+// the same transforms given, the composed one still current. Composing
+// reads nothing else, and the same bits give the same results.
+bool SameAsLastCompose(const DID_Context* ctx, const UT_Transform& object,
+                       const UT_Transform& clip) {
+  const DID_LastCompose& last = ctx->lastCompose;
+  return last.count > 0 && last.changes == ctx->viewChanges && ctx->slots.SetClipRects != nullptr &&
+         last.targetKind == ctx->targetKind && last.current == ctx->current &&
+         SameTransforms(last, object, clip, *ctx->current);
+}
+
 }  // namespace
 
 int DID_SetView(DID_Context* ctx, double viewWidth, double cx, double cy, double deviceWidth,
                 double deviceHeight, const DID_Rect* clip, int resetClip) {
   if (!DID_HaveContext(ctx)) return 0;
+  DID_NoteViewChange(ctx);
   ctx->viewWidth = viewWidth;
   ctx->viewCentreX = cx;
   ctx->viewCentreY = cy;
@@ -64,18 +98,36 @@ int DID_ComposeTransform(DID_Context* ctx, const UT_Transform* objectTransform,
                          const UT_Transform* clipTransform, int clipFlag) {
   if (!DID_HaveContext(ctx)) return 0;
   if (objectTransform == nullptr) return 0;
+  const bool clip = clipFlag != 0 && clipTransform != nullptr;
+  DID_LastCompose& last = ctx->lastCompose;
+  // The device is handed the rectangles again: its clip may have been
+  // changed past the context.
+  if (clip && SameAsLastCompose(ctx, *objectTransform, *clipTransform))
+    return ctx->slots.SetClipRects(ctx, last.device, last.count);
+  DID_NoteViewChange(ctx);
+  last.count = 0;
   const UT_Transform& B = *DID_TargetBase(ctx);
-  const UT_Transform& T = *objectTransform;
+  const UT_Transform T = *objectTransform;  // it may be the current transform
   *ctx->current =
       UT_Transform{B.a * T.a + B.c * T.b, B.b * T.a + B.d * T.b,       B.a * T.c + B.c * T.d,
                    B.b * T.c + B.d * T.d, B.a * T.e + B.c * T.f + B.e, B.b * T.e + B.d * T.f + B.f};
-  if (clipFlag == 0 || clipTransform == nullptr) return 0;
+  if (!clip) return 0;
   const DID_Rect* list = DID_TargetClip(ctx);
   DID_Rect* mapped = DID_TargetMappedClip(ctx);
   const int count = ctx->clipCount < DID_MAX_CLIP_RECTS ? ctx->clipCount : DID_MAX_CLIP_RECTS;
   for (int i = 0; i < count; ++i) MapRect(clipTransform, list[i], &mapped[i]);
   ctx->currentClip = mapped;
-  return DID_ApplyClipList(ctx, mapped, count);
+  // As DID_ApplyClipList applies the mapped list, keeping what slot 40 gets.
+  if (count <= 0) return 0;
+  if (ctx->slots.SetClipRects == nullptr) return 1;
+  last.count = DID_DeviceClipRects(ctx, mapped, count, last.device);
+  last.changes = ctx->viewChanges;
+  last.targetKind = ctx->targetKind;
+  last.current = ctx->current;
+  last.object = T;
+  last.clip = *clipTransform;
+  last.result = *ctx->current;
+  return ctx->slots.SetClipRects(ctx, last.device, last.count);
 }
 
 int DID_GetImageScale(DID_Context* /*ctx*/, double* scale) {

@@ -32,6 +32,11 @@
 
 namespace {
 
+// Whether two boxes {x1, y1, x2, y2} have the same bits.
+bool SameBox(const float* a, const float* b) {
+  return std::memcmp(a, b, 4 * sizeof(float)) == 0;
+}
+
 // Stands in for a window without a select colour.
 char g_redName[] = "red";
 OB_ColorEntry g_localRed{g_redName, 255, 0, 0};
@@ -102,12 +107,14 @@ bool IsSelected(const OB_Object* object) {
 // library, everything else as a graphic object. Selection marks of a
 // selected instance when `marks` is set.
 int DrawGraphicObject(const OB_DrawArgs& args, OB_Object* object, OB_ColorEntry* selectColour,
-                      bool boxMet);
+                      bool boxMet, const float* metBox = nullptr);
 
 // `boxMet`: the caller has just found the member's box meeting the current
-// clip, and nothing has run since that could change the clip.
+// clip, and nothing has run since that could change the clip. `metBox`: a
+// box the caller has just found meeting it so: a member with the same box
+// meets it too.
 int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColour, bool marks,
-               bool boxMet = false) {
+               bool boxMet = false, const float* metBox = nullptr) {
   if (OB_RecordKind(member) == OB_KIND_SYMBOL_INSTANCE) {
     auto* instance = static_cast<OB_Object*>(member);
     auto* record = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(instance));
@@ -116,7 +123,7 @@ int DrawMember(const OB_DrawArgs& args, void* member, OB_ColorEntry* selectColou
       OB_DrawSelectionMarks(args.context, instance, selectColour);
     return r;
   }
-  return DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour, boxMet);
+  return DrawGraphicObject(args, static_cast<OB_Object*>(member), selectColour, boxMet, metBox);
 }
 
 // What a walk drawing plain texts without the general set-up reads of the
@@ -709,6 +716,15 @@ int OB_ApplyWindowView(DID_Context* ctx, OB_Window* window, int mode, int kindMa
 
 namespace {
 
+// Whether a colour name is "native", which names no override; read only as
+// far as it agrees.
+bool IsNative(const char* name) {
+  static constexpr char kNative[] = "native";
+  for (size_t i = 0; i < sizeof kNative; ++i)
+    if (name[i] != kNative[i]) return false;
+  return true;
+}
+
 // Puts the sheet's scale and offset on the view; with `mapClip` the clip
 // list follows it to the sheet's coordinates and is applied.
 void ComposeSheetTransform(DID_Context* ctx, const OB_Sheet* sheet, bool mapClip) {
@@ -753,6 +769,10 @@ int OB_PrepareSheetDrawing(const OB_PrepareRequest* request) {
       window = static_cast<OB_Window*>(object);
       break;
     case OB_KIND_SHEET:
+      // As OB_GetObjectSheet answers for a sheet.
+      OB_SetLastError(0);
+      sheet = static_cast<OB_Sheet*>(object);
+      break;
     case OB_KIND_HOTSPOT:
     case OB_KIND_LINK:
     case OB_KIND_GROUP:
@@ -780,16 +800,14 @@ int OB_PrepareSheetDrawing(const OB_PrepareRequest* request) {
   // sheet, else the sheet's own.
   const char* name = nullptr;
   const char* windowName = window->properties.colorName;
-  if (window->targetSheet == sheet && windowName != nullptr &&
-      std::strcmp(windowName, "native") != 0)
+  if (window->targetSheet == sheet && windowName != nullptr && !IsNative(windowName))
     name = windowName;
   else
     name = sheet->properties.colorName;
   OB_DrawingState* state = OB_GetDrawingState();
   state->sheetOverride = 0;
   OB_ColorEntry* entry = nullptr;
-  if (name != nullptr && std::strcmp(name, "native") != 0 &&
-      OB_ColorTableFind(window->colorTable, name, &entry)) {
+  if (name != nullptr && !IsNative(name) && OB_ColorTableFind(window->colorTable, name, &entry)) {
     OB_SetOverride(ctx, OB_OVERRIDE_SHEET, entry);
     state->sheetOverride = 1;
   } else {
@@ -893,8 +911,8 @@ int DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet, SelectColour& select) {
     OB_PrepareRequest request{ctx, sheet, args.mode, args.corner1, args.corner2, args.kindMask};
     if (OB_PrepareSheetDrawing(&request) != 0) return 1;
   }
-  if ((sheet->flags & OB_SHEET_EXTENT_DIRTY) == 0 && !DID_IsBoxVisible(ctx, sheet->extent))
-    return 0;
+  const bool extentMet = (sheet->flags & OB_SHEET_EXTENT_DIRTY) == 0;
+  if (extentMet && !DID_IsBoxVisible(ctx, sheet->extent)) return 0;
   OB_ColorEntry* selectColour = select.Get();
   if (sheet->properties.placeholder != 0)
     return OB_DrawSheetFrame(args, sheet, OB_GetBackgroundColorEntry(ctx, sheet->window));
@@ -902,13 +920,22 @@ int DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet, SelectColour& select) {
   int last = 0;
   OB_ListLink* l = sheet->objects.head;
   OB_BoxIndex* index = OB_GetDrawingState()->inSymbol ? nullptr : OB_GetSheetBoxIndex(sheet);
+  // The first member drawn straight after the extent met the clip meets it
+  // too when its box is the extent (a sheet of one object), unless a
+  // callback runs first: the hook, or the interrupt callback, which the
+  // first member of a sheet calls.
+  const OB_Window* w = args.window;
+  const bool calls = args.hook != nullptr || (w != nullptr && w->interruptCallback != nullptr);
+  const float* metBox = extentMet && !calls ? sheet->extent : nullptr;
   if (index != nullptr) {
     const int walked = WalkBoxIndex(args, sheet, index, selectColour, interrupt, &last, &l);
     if (walked == 2) return 2;
+    metBox = nullptr;
   }
   for (; l != nullptr; l = l->next) {
     if (interrupt.Stop(args)) return 2;
-    last = DrawMember(args, OB_RecordOfLink(l), selectColour, true);
+    last = DrawMember(args, OB_RecordOfLink(l), selectColour, true, false, metBox);
+    metBox = nullptr;
   }
   return last != 0 ? 1 : 0;
 }
@@ -944,7 +971,7 @@ namespace {
 // OB_DrawGraphicObject; `boxMet` when the caller has just found the
 // object's extent meeting the current clip.
 int DrawGraphicObject(const OB_DrawArgs& args, OB_Object* object, OB_ColorEntry* selectColour,
-                      bool boxMet) {
+                      bool boxMet, const float* metBox) {
   if (args.hook != nullptr) args.hook();
   DID_Context* ctx = args.context;
   OB_OverrideSaver saved(ctx);
@@ -954,7 +981,8 @@ int DrawGraphicObject(const OB_DrawArgs& args, OB_Object* object, OB_ColorEntry*
   OB_DrawingState* state = OB_GetDrawingState();
   if (!state->inSymbol && !boxMet) {
     float box[4];
-    if (OB_GetObjectBox(object, box, 0) != 0 || !DID_IsBoxVisible(ctx, box)) return 1;
+    if (OB_GetObjectBox(object, box, 0) != 0) return 1;
+    if (!(metBox != nullptr && SameBox(box, metBox)) && !DID_IsBoxVisible(ctx, box)) return 1;
   }
   if (args.filter != nullptr && args.filter(object, args.filterData) == 0) return 1;
   // The extent met the clip; what runs from here to the drawing leaves the

@@ -297,10 +297,25 @@ TEST(DidwClip, TheSameClipAgainStandsUnlessTheDcClipChangedMeanwhile) {
   EXPECT_EQ(box().right, 30);
   ASSERT_EQ(ctx->slots.SetClipRect(ctx, 40, 20, 49, 39), 1);
   EXPECT_EQ(box().left, 40);
+  // The rectangle as a list of one is the same request.
+  const uint64_t one = GdiClipSerial(d.dc());
+  const DID_Rect same{40, 20, 49, 39};
+  ASSERT_EQ(ctx->slots.SetClipRects(ctx, &same, 1), 1);
+  EXPECT_EQ(GdiClipSerial(d.dc()), one);
+  // A list asked again stands; one rectangle of it changed does not.
+  DID_Rect two[2] = {{10, 10, 19, 19}, {30, 10, 39, 19}};
+  ASSERT_EQ(ctx->slots.SetClipRects(ctx, two, 2), 1);
+  const uint64_t listed = GdiClipSerial(d.dc());
+  ASSERT_EQ(ctx->slots.SetClipRects(ctx, two, 2), 1);
+  EXPECT_EQ(GdiClipSerial(d.dc()), listed);
+  two[1].y2 = 29;
+  ASSERT_EQ(ctx->slots.SetClipRects(ctx, two, 2), 1);
+  EXPECT_NE(GdiClipSerial(d.dc()), listed);
+  EXPECT_EQ(box().bottom, 30);
   // The same rectangles under another origin are other pixels.
   const uint64_t before = GdiClipSerial(d.dc());
   ASSERT_EQ(ctx->slots.SetOrigin(ctx, 5, 0), 1);
-  ASSERT_EQ(ctx->slots.SetClipRect(ctx, 40, 20, 49, 39), 1);
+  ASSERT_EQ(ctx->slots.SetClipRects(ctx, two, 2), 1);
   EXPECT_NE(GdiClipSerial(d.dc()), before);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,29 @@ TEST(ClipCulling, BoxMeetsARectangleWhenItOverlapsOrTouches) {
   EXPECT_EQ(DID_BoxIntersectsClip(cases[0].box, &swapped, 1), 1);
   EXPECT_EQ(DID_BoxIntersectsClip(cases[4].box, &swapped, 1), 0);
   EXPECT_EQ(DID_BoxIntersectsClip(cases[0].box, rects, 0), 0);
+}
+
+// The visibility test reads the clip list where it lies; it must answer as
+// the list taken into cull rectangles does, for lists of any length (past
+// ten too), corners in any order, touching and degenerate boxes.
+TEST_F(ClipFixture, VisibilityAgreesWithTheCullRectanglesTaken) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coordinate(-4, 4), length(1, 12);
+  auto value = [&] { return static_cast<float>(coordinate(random)); };
+  for (int round = 0; round < 2000; ++round) {
+    DID_Rect rects[12];
+    const int count = length(random);
+    for (DID_Rect& r : rects) r = DID_Rect{value(), value(), value(), value()};
+    DID_SetClipRects(ctx, rects, count);
+    ctx->clipCount = count;  // past ten as well: both read at most ten
+    const float box[4] = {value(), value(), value(), value()};
+    DID_CullRects cull;
+    DID_TakeCullRects(ctx, &cull);
+    ASSERT_EQ(DID_IsBoxVisible(ctx, box), cull.Meets(box) ? 1 : 0) << round;
+  }
+  ctx->currentClip = nullptr;
+  const float box[4] = {0, 0, 1, 1};
+  EXPECT_EQ(DID_IsBoxVisible(ctx, box), 0);
 }
 
 TEST_F(ClipFixture, VisibilityUsesTheCurrentListAndOriginNeedsItsSlot) {

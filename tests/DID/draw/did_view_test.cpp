@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "DID/draw/did_clip.h"
 #include "DID/draw/did_target.h"
 #include "foundation/ut_error.h"
 #include "tests/DID/draw/recording_device.h"
@@ -279,6 +281,117 @@ TEST_F(ViewFixture, ComposeAppliesTheObjectTransformBeforeTheViewAndMapsTheClip)
   DID_DeviceToWorldPoint(ctx, &back);
   EXPECT_FLOAT_EQ(back.x, 50);
   EXPECT_FLOAT_EQ(back.y, 50);
+}
+
+// What a composition left: its result, the device calls, and the bits of
+// the transforms and clip lists with where the current ones point.
+struct ComposeOutcome {
+  int result = -1;
+  std::vector<std::string> calls;
+  std::vector<unsigned char> bits;
+  std::ptrdiff_t currentAt = -1, clipAt = -1;
+  bool operator==(const ComposeOutcome&) const = default;
+};
+
+ComposeOutcome Outcome(DID_Context* ctx, RecordingDevice& device, int result) {
+  ComposeOutcome o;
+  o.result = result;
+  o.calls = device.Take();
+  auto keep = [&](const void* p, size_t size) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    o.bits.insert(o.bits.end(), b, b + size);
+  };
+  keep(ctx->current, sizeof *ctx->current);
+  keep(&ctx->windowView, sizeof ctx->windowView);
+  keep(&ctx->bitmapView, sizeof ctx->bitmapView);
+  for (const DID_Rect* list :
+       {ctx->windowClip, ctx->windowMappedClip, ctx->bitmapClip, ctx->bitmapMappedClip})
+    keep(list, sizeof ctx->windowClip);
+  keep(&ctx->clipCount, sizeof ctx->clipCount);
+  const auto* base = reinterpret_cast<const char*>(ctx);
+  auto at = [&](const void* p) -> std::ptrdiff_t {
+    const auto* c = static_cast<const char*>(p);
+    return c >= base && c < base + sizeof *ctx ? c - base : -1;
+  };
+  o.currentAt = at(ctx->current);
+  o.clipAt = at(ctx->currentClip);
+  return o;
+}
+
+// Composing the same transforms a second time ends as composing afresh
+// would, whatever changed in between: each case changes one thing that a
+// composition reads (through the layer's routines or by writing the current
+// transform itself) or composes other bits; a context that forgot its last
+// composition is the reference.
+TEST(ComposeAgain, EndsAsAFreshCompositionWhateverChangedBetween) {
+  const UT_Transform object{2, 0, 0, 2, 10, -4}, clip{0.5f, 0, 0, 0.5f, -5, 2};
+  const UT_Transform negativeZero{2, -0.0f, 0, 2, 10, -4};  // other bits, the same value
+  const UT_Transform shifted{0.5f, 0, 0, 0.5f, -5, 3};
+  UT_Transform elsewhere{1, 0, 0, 1, 3, 3};
+  struct Case {
+    const char* name;
+    std::function<void(DID_Context*)> change;
+    const UT_Transform* object;  // the second composition's
+    const UT_Transform* clip;
+  };
+  const auto none = [](DID_Context*) {};
+  const Case cases[] = {
+      {"nothing", none, &object, &clip},
+      {"other object bits", none, &negativeZero, &clip},
+      {"other clip", none, &object, &shifted},
+      {"view", [](DID_Context* c) { DID_SetView(c, 80, 5, 5, 200, 100, nullptr, 0); }, &object,
+       &clip},
+      {"clip list", [](DID_Context* c) { DID_SetClipRect(c, -30, -30, 10, 10); }, &object, &clip},
+      {"clip box",
+       [](DID_Context* c) {
+         const float box[4] = {-5, -5, 5, 5};
+         DID_SetClipBox(c, box);
+       },
+       &object, &clip},
+      {"lower bounds", [](DID_Context* c) { DID_SetDeviceLowerBounds(c, 150, 40); }, &object,
+       &clip},
+      {"device limit",
+       [](DID_Context* c) {
+         const DID_Rect limit{0, 0, 120, 60};
+         DID_SetDeviceClipLimit(c, &limit, 1);
+       },
+       &object, &clip},
+      {"target", [](DID_Context* c) { DID_SelectTarget(c, nullptr, DID_TARGET_BITMAP); }, &object,
+       &clip},
+      {"current written", [](DID_Context* c) { c->current->e += 1; }, &object, &clip},
+      {"current moved", [&](DID_Context* c) { c->current = &elsewhere; }, &object, &clip},
+      {"list applied",
+       [](DID_Context* c) {
+         c->currentClip[0].x1 += 1;
+         DID_ApplyClipList(c, c->currentClip, c->clipCount);
+       },
+       &object, &clip},
+  };
+  for (const Case& k : cases) {
+    ComposeOutcome outcomes[2];
+    for (int forget = 0; forget < 2; ++forget) {
+      DID_Context* ctx = nullptr;
+      RecordingDevice device;
+      ASSERT_EQ(DID_Init(&ctx), 1);
+      ASSERT_EQ(REC_Open(ctx, &device), 1);
+      elsewhere = UT_Transform{1, 0, 0, 1, 3, 3};
+      DID_SetView(ctx, 100, 50, 50, 200, 100, nullptr, 1);
+      ASSERT_EQ(DID_ComposeTransform(ctx, &object, &clip, 1), 1);
+      k.change(ctx);
+      if (forget) ctx->lastCompose.count = 0;
+      device.Take();
+      const uint32_t changes = ctx->viewChanges;
+      outcomes[forget] = Outcome(ctx, device, DID_ComposeTransform(ctx, k.object, k.clip, 1));
+      // Only the same request with nothing changed is answered from what
+      // was kept, and the device is still asked for its clip.
+      if (std::string(k.name) == "nothing" && !forget) {
+        EXPECT_EQ(ctx->viewChanges, changes);
+        EXPECT_EQ(outcomes[0].calls.size(), 1u);
+      }
+      DID_Term(ctx);
+    }
+    EXPECT_TRUE(outcomes[0] == outcomes[1]) << k.name;
+  }
 }
 
 TEST(ViewConversions, NullContextGivesNoContextError) {

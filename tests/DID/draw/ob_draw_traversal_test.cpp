@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "DID/draw/did_clip.h"
 #include "DID/draw/ob_draw.h"
 #include "geom/hitrgn.h"
 #include "model/ob_app.h"
@@ -387,6 +388,36 @@ TEST_F(TraversalTest, SymbolInstancesDrawTheirLibraryInPlaceAndColour) {
 int g_hookCalls = 0;
 void CountHook() {
   ++g_hookCalls;
+}
+
+// Callbacks that move the clip far from every object.
+DID_Context* g_clipContext = nullptr;
+int MoveClipAway(void*) {
+  DID_SetClipRect(g_clipContext, 1000, 1000, 1001, 1001);
+  return 0;
+}
+void MoveClipAwayHook() {
+  MoveClipAway(nullptr);
+}
+
+// A sheet's only member has the sheet's extent as its box, and the extent
+// was just found meeting the clip; a callback run before the member (the
+// interrupt callback or the hook) may move the clip, and the member is
+// then tested against the clip it moved to.
+TEST_F(TraversalTest, ACallbackBeforeASheetsOnlyMemberMayMoveTheClipAwayFromIt) {
+  Line(sheet, 10, 5);
+  OB_RecomputeSheetExtent(sheet);
+  g_clipContext = ctx;
+  Draw();
+  EXPECT_EQ(Lines("DrawPolygon").size(), 1u);
+  OB_SetWindowInterruptCallback(window, MoveClipAway, nullptr, 1);
+  Draw();
+  EXPECT_TRUE(Lines("DrawPolygon").empty());
+  OB_SetWindowInterruptCallback(window, nullptr, nullptr, 1);
+  window->state |= OB_WINDOW_VIEW_CHANGED;  // the view's clip again
+  device.Take();
+  OB_DrawObject(ctx, window, 0, 0, 0, MoveClipAwayHook, 0);
+  EXPECT_TRUE(Lines("DrawPolygon").empty());
 }
 
 TEST_F(TraversalTest, AClipMeetingOneObjectVisitsOnlyThatObject) {
