@@ -536,27 +536,14 @@ int ZXK_RegisterGroup(ZXK_LoadContext* context) {
   ZXK_StructureEntry entry{};
   ZXK_PopStructure(context->stack, &entry);
   auto* group = static_cast<OB_Group*>(entry.record);
-  // The group listed under the name, looked up once: none lists the group
-  // (OB_IsGroupNameFree), one of the name takes its place. A group without
+  // The group listed under the name: the group itself when none was (it is
+  // listed now), or one of the name that takes its place. A group without
   // a name or sheet is neither.
-  const bool named =
-      group->properties.name && group->sheet && OB_RecordKind(group->sheet) == OB_KIND_SHEET;
-  OB_Group* current = named ? OB_FindGroup(group->sheet, group->properties.name) : nullptr;
-  if (named && !current) {
-    if (OB_AppendGroup(group->sheet, group) != 0) {
-      ZXK_FreeStructureEntry(&entry);
-      return 0;
-    }
-    current = group;
-  } else {
-    if (!current) {
-      ZXK_FreeStructureEntry(&entry);
-      return 0;
-    }
-    // A second structure of a listed group's name reads into that group;
-    // the record made for it is not kept.
-    if (current != group) ZXK_FreeStructureEntry(&entry);
-  }
+  OB_Group* current = group->sheet ? OB_ListGroupUnderItsName(group->sheet, group) : nullptr;
+  // A second structure of a listed group's name reads into that group; the
+  // record made for it is not kept.
+  if (current != group) ZXK_FreeStructureEntry(&entry);
+  if (!current) return 0;
   context->currentGroup = current;
   return 1;
 }

@@ -194,13 +194,19 @@ namespace {
 // look-up the filter lets through reads the table.
 class GroupNames {
  public:
-  // The group entered under a name of the name's hash, or null.
-  OB_Group* Find(const char* name) { return Find(Hash(name)); }
+  // The group entered under a name of the name's hash, or null; *hash
+  // (may be null) takes the name's hash, for an Add of the same name.
+  OB_Group* Find(const char* name, uint64_t* hash = nullptr) {
+    const uint64_t h = Hash(name);
+    if (hash) *hash = h;
+    return Find(h);
+  }
   // Enters the group under its name unless a name of that hash has an
   // entry already (the earlier group of the list keeps it). Throws when
   // out of memory, leaving the entries as they were.
-  void Add(const char* name, OB_Group* group) {
-    const uint64_t hash = Hash(name);
+  void Add(const char* name, OB_Group* group) { Add(Hash(name), group); }
+  // The same for a name of the hash given.
+  void Add(uint64_t hash, OB_Group* group) {
     if (Find(hash)) return;
     if ((count_ + 1) * 2 > slots_.size()) {
       Settle();
@@ -382,20 +388,34 @@ OB_Group* OB_NewGroup(OB_Sheet* sheet) {
   return OB_NewGroupCopy(sheet, nullptr);
 }
 
-int OB_AppendGroup(OB_Sheet* sheet, OB_Group* group) {
-  if (!IsSheet(sheet) || !IsGroup(group)) return 1;
+namespace {
+// A group name's hash for the index, once it has been worked out.
+struct NameHash {
+  uint64_t value = 0;
+  bool known = false;
+};
+
+// OB_AppendGroup of a checked sheet and group, with the hash of the
+// group's name when the caller has it.
+int AppendGroup(OB_Sheet* sheet, OB_Group* group, const NameHash& hash) {
   OB_SheetMore* more = OB_OwnSheetMore(sheet);
   if (!more) return 1;
   OB_ListAppend(&more->groups, &group->link);
   // The last of the list: an earlier group of the same name keeps its entry.
   if (auto* names = static_cast<GroupNames*>(more->groupNames); names && group->properties.name) {
     try {
-      names->Add(group->properties.name, group);
+      hash.known ? names->Add(hash.value, group) : names->Add(group->properties.name, group);
     } catch (...) {
       OB_ForgetGroupNames(sheet);
     }
   }
   return 0;
+}
+}  // namespace
+
+int OB_AppendGroup(OB_Sheet* sheet, OB_Group* group) {
+  if (!IsSheet(sheet) || !IsGroup(group)) return 1;
+  return AppendGroup(sheet, group, NameHash{});
 }
 
 namespace {
@@ -431,11 +451,15 @@ int OB_AddGroupCopy(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Gr
   return AddGroup(sheet, properties, group, source, false);
 }
 
-OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name) {
-  if (!IsSheet(sheet) || !name) return nullptr;
+namespace {
+// OB_FindGroup of a checked sheet and name; *hash (may be null) takes the
+// name's hash when the index was asked.
+OB_Group* FindGroup(OB_Sheet* sheet, const char* name, NameHash* hash) {
   GroupNames* names = NamesOf(sheet);
   if (!names) return WalkForGroup(sheet, name);
-  OB_Group* g = names->Find(name);
+  uint64_t h = 0;
+  OB_Group* g = names->Find(name, &h);
+  if (hash) *hash = NameHash{h, true};
   if (!g) return nullptr;
   // A name changed behind the index's back, or another name of the same
   // hash: build it again.
@@ -443,6 +467,20 @@ OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name) {
     return g;
   OB_ForgetGroupNames(sheet);
   return WalkForGroup(sheet, name);
+}
+}  // namespace
+
+OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name) {
+  if (!IsSheet(sheet) || !name) return nullptr;
+  return FindGroup(sheet, name, nullptr);
+}
+
+OB_Group* OB_ListGroupUnderItsName(OB_Sheet* sheet, OB_Group* group) {
+  if (!IsSheet(sheet) || !IsGroup(group) || !group->properties.name) return nullptr;
+  // The name is hashed once, for the look-up and the entry both.
+  NameHash hash;
+  if (OB_Group* listed = FindGroup(sheet, group->properties.name, &hash)) return listed;
+  return AppendGroup(sheet, group, hash) == 0 ? group : nullptr;
 }
 
 OB_Group* OB_FindGroupBySource(OB_Sheet* sheet, OB_Group* source) {

@@ -93,6 +93,10 @@ int OB_AddGroupCopy(OB_Sheet* sheet, const OB_GroupProperties* properties, OB_Gr
 // is not listed).
 int OB_AppendGroup(OB_Sheet* sheet, OB_Group* group);
 OB_Group* OB_FindGroup(OB_Sheet* sheet, const char* name);
+// The group listed under the group's name: one listed already, or else the
+// group itself, appended (the look-up and the entry hash the name once).
+// Null for a group without a name or when memory ran out (not listed).
+OB_Group* OB_ListGroupUnderItsName(OB_Sheet* sheet, OB_Group* group);
 OB_Group* OB_FindGroupBySource(OB_Sheet* sheet, OB_Group* source);
 // Drops the sheet's group-name index after a listed group was renamed or
 // the groups list changed other than by OB_AppendGroup; the next

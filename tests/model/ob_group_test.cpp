@@ -240,6 +240,46 @@ TEST_F(GroupTest, FindByNameFollowsRenamesDeletionsAndDuplicates) {
   EXPECT_EQ(OB_FindGroup(sheet, "c"), fresh);
 }
 
+// Listing a group under its name takes the group listed already when
+// there is one (the new one stays out of the list) and appends it
+// otherwise, whether or not the sheet's name index is built, after a
+// rename behind the index's back too; each answer agrees with a look-up.
+TEST_F(GroupTest, ListUnderItsNameKeepsTheListedGroupOrAppends) {
+  auto made = [&](const char* name) {
+    OB_MetafileGroupNames names{name, "grobject"};
+    OB_Group* g = OB_FindOrMakeGroupFromMetafile(sheet, &names, nullptr);
+    EXPECT_NE(g, nullptr) << name;
+    return g;
+  };
+  OB_Group* first = made("pump");
+  EXPECT_EQ(OB_ListGroupUnderItsName(sheet, first), first);  // no index yet
+  OB_Group* second = made("valve");
+  EXPECT_EQ(OB_FindGroup(sheet, "pump"), first);  // the index is built
+  EXPECT_EQ(OB_ListGroupUnderItsName(sheet, second), second);
+  EXPECT_EQ(OB_FindGroup(sheet, "valve"), second);
+  OB_Group* twin = made("pump-twin");
+  std::strcpy(twin->properties.name, "pump");  // a second structure of the name
+  EXPECT_EQ(OB_ListGroupUnderItsName(sheet, twin), first);
+  OB_FreeGroup(twin);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->groups.count, 2);
+
+  // The listed group renamed behind the index's back: its old name is free.
+  std::strcpy(first->properties.name, "dump");
+  OB_Group* renamed = made("pump");
+  EXPECT_EQ(OB_ListGroupUnderItsName(sheet, renamed), renamed);
+  EXPECT_EQ(OB_FindGroup(sheet, "pump"), renamed);
+  EXPECT_EQ(OB_FindGroup(sheet, "dump"), first);
+  OB_Group* third = made("tank");
+  EXPECT_EQ(OB_ListGroupUnderItsName(sheet, third), third);
+  EXPECT_EQ(OB_FindGroup(sheet, "tank"), third);
+
+  OB_Group* unnamed = OB_NewGroup(sheet);
+  EXPECT_EQ(OB_ListGroupUnderItsName(sheet, unnamed), nullptr);
+  EXPECT_EQ(OB_ListGroupUnderItsName(nullptr, third), nullptr);
+  OB_FreeGroup(unnamed);
+  EXPECT_EQ(OB_SheetMoreOf(sheet)->groups.count, 4);
+}
+
 // The index grows as groups are appended, and answers as the walk of the
 // list does for names of every length around its word size, for names
 // sharing long prefixes, for copies sharing a name and for names never
