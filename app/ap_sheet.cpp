@@ -289,13 +289,17 @@ int AP_MoveUngroupedObjectsFirst(OB_Sheet* sheet) {
 
 namespace {
 
+// Shows the authoring host's note of a name changed to be unique (apart,
+// so that the hosts that show none pay nothing for its text).
+[[gnu::noinline]] void ShowNameChanged(OB_Window* window, const char* name) {
+  std::string text = std::string(window ? "Sheet" : "Window") + " name changed to:  " + name;
+  WSYS_MessageBox(window, text.c_str(), window ? "Sheet Name Changed" : "Window Name Changed", 0);
+}
+
 // Tells of a name changed to be unique; 1.
 int NameChanged(OB_Window* window, const char* name, int* report) {
   if (report) *report = 1;
-  if (AP_GetHostType() == 0) {
-    std::string text = std::string(window ? "Sheet" : "Window") + " name changed to:  " + name;
-    WSYS_MessageBox(window, text.c_str(), window ? "Sheet Name Changed" : "Window Name Changed", 0);
-  }
+  if (AP_GetHostType() == 0) ShowNameChanged(window, name);
   return 1;
 }
 
