@@ -148,7 +148,7 @@ struct AP_SheetNames {
   struct Digits {
     long number = -1;
     size_t length = 0;
-    char text[16];
+    char text[16] = {};
   };
   Digits digits;
 };
