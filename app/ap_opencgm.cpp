@@ -147,6 +147,12 @@ void AP_ShowOpenErrors(OB_Window* window, const char* title) {
 
 namespace {
 
+// Whether the sheet holds a load colour (its string5): most hold none of
+// their rarely used parts.
+bool HasLoadColor(const OB_Sheet* sheet) {
+  return sheet->more && sheet->more->string5;
+}
+
 // Copies `text` into a name buffer, cut to fit (without the format
 // parser: a drawing opened a sheet a picture names every sheet).
 void CopyName(char* out, const char* text) {
@@ -443,7 +449,7 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     }
     // The load colour is the sheet's while its picture is read (most reads
     // have none, and the sheet then has none to change).
-    if (properties->type != OB_SHEET_LIBRARY && (loadColor || OB_SheetMoreOf(sheet)->string5)) {
+    if (properties->type != OB_SHEET_LIBRARY && (loadColor || HasLoadColor(sheet))) {
       OB_SheetProperties colour{};
       colour.string5 = const_cast<char*>(loadColor);
       OB_PutSheetProperties(sheet, &colour, OB_SP_STRING5);
@@ -457,8 +463,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
         code = Unreadable();
         break;
       }
-      OB_SetSheetModified(sheet, 0);
-      if (OB_GetSheetLoadFlag(sheet) && !AP_MoveUngroupedObjectsFirst(sheet)) {
+      sheet->flags &= ~OB_SHEET_MODIFIED;
+      if ((sheet->flags & OB_SHEET_LOAD_FLAG) && !AP_MoveUngroupedObjectsFirst(sheet)) {
         OB_DestroySheet(sheet);
         code = AP_OPEN_UNREADABLE;
         break;
@@ -493,7 +499,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
         AP_PlaceSheetByDepth(sheet);  // (a batch's sheet no deeper than any stays last)
       placed = sheet;
     }
-    AP_SetSheetHighPrecision(sheet, wide);
+    // A new sheet's record reads 0 until it is given a value.
+    if (wide) AP_SetSheetHighPrecision(sheet, wide);
     if (outSheet) *outSheet = sheet;
     if (window->sheets.count == 1 && properties->type != OB_SHEET_LIBRARY && !backgroundTaken &&
         sheet->metafileState && sheet->metafileState->background) {
@@ -504,7 +511,7 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     if (OB_GetProfileSheet(&profileSheet) == 0 && profileSheet) {
       OB_SetExtensionSheet(sheet, profileSheet);
     }
-    if (properties->type != OB_SHEET_LIBRARY && OB_SheetMoreOf(sheet)->string5) {
+    if (properties->type != OB_SHEET_LIBRARY && HasLoadColor(sheet)) {
       OB_SheetProperties none{};
       OB_PutSheetProperties(sheet, &none, OB_SP_STRING5);
     }

@@ -289,13 +289,17 @@ int AP_MoveUngroupedObjectsFirst(OB_Sheet* sheet) {
 
 namespace {
 
+// Shows the authoring host's note of a name changed to be unique (apart,
+// so that the hosts that show none pay nothing for its text).
+[[gnu::noinline]] void ShowNameChanged(OB_Window* window, const char* name) {
+  std::string text = std::string(window ? "Sheet" : "Window") + " name changed to:  " + name;
+  WSYS_MessageBox(window, text.c_str(), window ? "Sheet Name Changed" : "Window Name Changed", 0);
+}
+
 // Tells of a name changed to be unique; 1.
 int NameChanged(OB_Window* window, const char* name, int* report) {
   if (report) *report = 1;
-  if (AP_GetHostType() == 0) {
-    std::string text = std::string(window ? "Sheet" : "Window") + " name changed to:  " + name;
-    WSYS_MessageBox(window, text.c_str(), window ? "Sheet Name Changed" : "Window Name Changed", 0);
-  }
+  if (AP_GetHostType() == 0) ShowNameChanged(window, name);
   return 1;
 }
 
@@ -517,6 +521,35 @@ int AP_TakeSheetName(AP_SheetNames* names, const char* name) {
   return 1;
 }
 
+namespace {
+
+// The decimal digits of `number` (1 to kLargestStemNumber), kept in `d`:
+// the numbers asked for mostly go up one at a time, and their digits are
+// then counted up in place rather than made again.
+std::string_view DigitsOf(AP_SheetNames::Digits& d, long number) {
+  if (number == d.number) return {d.text, d.length};
+  if (number == d.number + 1 && d.length > 0) {
+    size_t at = d.length;
+    while (at > 0 && d.text[at - 1] == '9') d.text[--at] = '0';
+    if (at > 0) {
+      ++d.text[at - 1];
+    } else {  // 9...9 + 1: a one before as many zeros
+      d.text[0] = '1';
+      d.text[d.length++] = '0';
+    }
+  } else {
+    char* end = d.text + sizeof d.text;
+    char* p = end;
+    for (long rest = number; p == end || rest > 0; rest /= 10) *--p = char('0' + rest % 10);
+    d.length = static_cast<size_t>(end - p);
+    std::memmove(d.text, p, d.length);
+  }
+  d.number = number;
+  return {d.text, d.length};
+}
+
+}  // namespace
+
 int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, size_t capacity,
                            int* report) {
   if (report) *report = 0;
@@ -533,14 +566,17 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
     const auto taken = [names](std::string_view n) { return IsTaken(*names, n); };
     const size_t baseLength = strnlen(name, capacity - 1);
     const std::string_view base(name, baseLength);
-    // Names are only added: a name found taken stays so.
+    // Names are only added: a name found taken stays so. The entries kept
+    // for the name found taken last are for it alone.
     if (!names->lastTakenSet || base != names->lastTaken) {
       if (!taken(base)) return 1;
+      names->lastNumber.at = nullptr;
+      names->lastTakenStem.at = nullptr;
       names->lastTaken.assign(base);
       names->lastTakenSet = true;
     }
     std::pair<const std::string, long>* next = names->lastNumber.at;
-    if (!next || next->first != base) {
+    if (!next) {
       auto found = names->nextNumber.find(base);
       if (found == names->nextNumber.end()) found = names->nextNumber.emplace(base, 1).first;
       next = names->lastNumber.at = &*found;
@@ -550,24 +586,30 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
     // answered from the stem's bits alone, as IsTaken would answer them,
     // unless the stem keeps some of its names in the slots.
     const bool digitLast = baseLength > 0 && base.back() >= '0' && base.back() <= '9';
-    const AP_SheetNames::Stem* stem = digitLast ? nullptr : FindStem(*names, base);
+    const AP_SheetNames::Stem* stem = nullptr;
+    if (!digitLast) {
+      auto* known = names->lastTakenStem.at;
+      if (known) {
+        stem = &known->second;
+        names->lastStem.at = known;
+      } else if ((stem = FindStem(*names, base)) != nullptr) {
+        names->lastTakenStem.at = names->lastStem.at;
+      }
+    }
     if (!digitLast && !(stem && stem->inSlots)) {
       for (long& i = next->second; i <= kLargestStemNumber; ++i) {
-        size_t length = 1;
-        for (long rest = i; rest >= 10; rest /= 10) ++length;
+        const std::string_view digits = DigitsOf(names->digits, i);
+        const size_t length = digits.size();
         if (baseLength + length > capacity - 1) break;  // cut: the general way below
         const uint64_t n = static_cast<uint64_t>(i);
         if (stem && n / 64 < stem->bits.size() && (stem->bits[n / 64] >> (n % 64) & 1) != 0)
           continue;
-        // The digits from the last, their count known.
-        char* end = name + baseLength + length;
-        *end = '\0';
-        for (long rest = i; end > name + baseLength; rest /= 10) *--end = char('0' + rest % 10);
+        std::memcpy(name + baseLength, digits.data(), length);
+        name[baseLength + length] = '\0';
         // Kept for its taking in where it is short; the stem is found by
         // then when this name made it.
         AP_SheetNames::Made& made = names->made;
-        if (stem && names->lastStem.at && &names->lastStem.at->second == stem &&
-            baseLength + length < sizeof made.text) {
+        if (stem && baseLength + length < sizeof made.text) {
           std::memcpy(made.text, name, baseLength + length + 1);
           made.length = baseLength + length;
           made.number = static_cast<uint32_t>(n);

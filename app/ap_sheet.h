@@ -140,6 +140,17 @@ struct AP_SheetNames {
   };
   Made made;
   Last<std::pair<const std::string, Stem>> madeStem;  // null: none made
+  // The stem of `lastTaken` once found (null: to be looked up): names are
+  // only added, so a stem found stays.
+  Last<std::pair<const std::string, Stem>> lastTakenStem;
+  // The digits of the number AP_MakeUniqueSheetName wrote last: the next
+  // numbers are mostly one more, counted up in place.
+  struct Digits {
+    long number = -1;
+    size_t length = 0;
+    char text[16] = {};
+  };
+  Digits digits;
 };
 // Collects the names of the window's sheets; 1, 0 without memory.
 int AP_CollectSheetNames(OB_Window* window, AP_SheetNames* names);

@@ -46,18 +46,33 @@ void PlacePoint(const ZXK_MetafileState* state, const CGM_Point& point, float* o
   out[1] = static_cast<float>(VdcFloat(state, point.y) * t.d * factor);
 }
 
+// std::fmin and std::fmax on floats, answered here for values in order or
+// equal and not zero (every picture orders its extent): the library's call
+// is left the signed zeros and NaNs, whose answers are its own.
+float MinOf(float x, float y) {
+  if (x < y) return x;
+  if (y < x || (x == y && x != 0.0f)) return y;
+  return std::fmin(x, y);
+}
+
+float MaxOf(float x, float y) {
+  if (x > y) return x;
+  if (y > x || (x == y && x != 0.0f)) return y;
+  return std::fmax(x, y);
+}
+
 void OrderBox(const float* in, float* out) {
-  out[0] = std::fmin(in[0], in[2]);
-  out[1] = std::fmin(in[1], in[3]);
-  out[2] = std::fmax(in[0], in[2]);
-  out[3] = std::fmax(in[1], in[3]);
+  out[0] = MinOf(in[0], in[2]);
+  out[1] = MinOf(in[1], in[3]);
+  out[2] = MaxOf(in[0], in[2]);
+  out[3] = MaxOf(in[1], in[3]);
 }
 
 void ExtendBox(float* box, const float* by) {
-  box[0] = std::fmin(box[0], by[0]);
-  box[1] = std::fmin(box[1], by[1]);
-  box[2] = std::fmax(box[2], by[2]);
-  box[3] = std::fmax(box[3], by[3]);
+  box[0] = MinOf(box[0], by[0]);
+  box[1] = MinOf(box[1], by[1]);
+  box[2] = MaxOf(box[2], by[2]);
+  box[3] = MaxOf(box[3], by[3]);
 }
 
 // Elements that change nothing without a sheet still let the load go on,
@@ -297,8 +312,8 @@ int ZXK_PictureBodyFixups(ZXK_MetafileState* state) {
   if (!state) return 1;
   float size;
   if (state->given & ZXK_GIVEN_VDC_EXTENT) {
-    size = std::fmax(std::fabs(state->vdcExtent[2] - state->vdcExtent[0]),
-                     std::fabs(state->vdcExtent[3] - state->vdcExtent[1]));
+    size = MaxOf(std::fabs(state->vdcExtent[2] - state->vdcExtent[0]),
+                 std::fabs(state->vdcExtent[3] - state->vdcExtent[1]));
   } else {
     size = state->vdcType == 1 ? 1.0f : 32767.0f;
     const float extent[4] = {0, 0, size, size};

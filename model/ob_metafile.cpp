@@ -430,15 +430,15 @@ bool SamePlainBytes(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
   return std::memcmp(pa + from, pb + from, sizeof(S) - from) == 0;
 }
 
-// Whether two states hold the same values, their lists and tables included.
-// Colour references compare as the entries they point at, so that states of
-// sheets of one colour table only can be equal. Bytes left unused inside the
-// bundles may make equal states unequal, never the other way round.
-bool SameState(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
-  // Records alike in every byte hold their lists and tables at the same
-  // addresses, so hold the same values: the usual answer for a picture that
-  // ends as the one before, found by one comparison.
-  if (std::memcmp(&a, &b, sizeof a) == 0) return true;
+// Records alike in every byte hold their lists and tables at the same
+// addresses, so hold the same values: the usual answer for a picture that
+// ends as the one before, found by one comparison.
+bool SameBytes(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether two states that differ in some byte hold the same values (below).
+bool SameValuesApart(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
   if (!SamePlainBytes(a, b)) return false;
   if (a.colorTable != b.colorTable &&
       (!a.colorTable || !b.colorTable ||
@@ -452,6 +452,14 @@ bool SameState(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
     return a.dashDefinitions == b.dashDefinitions;
   return !dashes ||
          std::memcmp(a.dashDefinitions, b.dashDefinitions, dashes * sizeof(ZXK_DashDefinition)) == 0;
+}
+
+// Whether two states hold the same values, their lists and tables included.
+// Colour references compare as the entries they point at, so that states of
+// sheets of one colour table only can be equal. Bytes left unused inside the
+// bundles may make equal states unequal, never the other way round.
+bool SameState(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
+  return SameBytes(a, b) || SameValuesApart(a, b);
 }
 
 // A copy of `from` in a block of its own, its lists and tables copied (the
@@ -535,7 +543,8 @@ bool Comparable(const OB_Sheet* sheet, const ZXK_MetafileState* mine) {
 
 int ZXK_SameAsKeptState(const OB_Sheet* sheet, const ZXK_MetafileState* kept) {
   const ZXK_MetafileState* mine = sheet ? sheet->metafileState : nullptr;
-  return mine && kept && mine != kept && Comparable(sheet, mine) && SameState(*mine, *kept);
+  if (!mine || !kept || mine == kept || !Comparable(sheet, mine)) return 0;
+  return SameBytes(*mine, *kept) || SameValuesApart(*mine, *kept);
 }
 
 void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept, int same) {

@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <type_traits>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/ut_dict.h"
@@ -123,6 +121,25 @@ bool SetHeldText(char** field, char** last, const char* text) {
   return true;
 }
 
+// OB_SetSheetName on a record known to be a sheet.
+int SetName(OB_Sheet* sheet, const char* name) {
+  char* old = sheet->properties.name;
+  if (old == name) return 0;
+  char* next = nullptr;
+  if (name) {
+    const size_t length = std::strlen(name);
+    if (length < sizeof sheet->nameInPlace) {
+      std::memmove(sheet->nameInPlace, name, length + 1);
+      next = sheet->nameInPlace;
+    } else if (!(next = UT_StrDup(name))) {
+      return 1;
+    }
+  }
+  if (old && old != sheet->nameInPlace) std::free(old);
+  sheet->properties.name = next;
+  return 0;
+}
+
 // The shared empty block of the rarely used parts.
 const OB_SheetMore& SharedMore() {
   static const OB_SheetMore none{};
@@ -180,28 +197,34 @@ int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags
   if (!src) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   OB_SheetMainProperties* dst = &sheet->properties;
   // The window learns of a new placement, type or visibility; the same
-  // values put again (a sheet attached to the default view) change nothing.
-  if (((flags & OB_SP_PLACEMENT) && (src->scale != dst->scale || src->xOffset != dst->xOffset ||
-                                     src->yOffset != dst->yOffset)) ||
-      ((flags & OB_SP_TYPE) && src->type != dst->type) ||
-      ((flags & OB_SP_VISIBILITY) && src->visibility != dst->visibility))
+  // values put again (a sheet attached to the default view) change nothing,
+  // and a sheet of no window yet (a new one) has none to tell.
+  if (sheet->window &&
+      (((flags & OB_SP_PLACEMENT) && (src->scale != dst->scale || src->xOffset != dst->xOffset ||
+                                      src->yOffset != dst->yOffset)) ||
+       ((flags & OB_SP_TYPE) && src->type != dst->type) ||
+       ((flags & OB_SP_VISIBILITY) && src->visibility != dst->visibility)))
     OB_NoteSheetChange(sheet);
   if (!CopyPlacementAndType(dst, src, flags)) return 1;
-  if ((flags & OB_SP_NAME) && OB_SetSheetName(sheet, src->name) != 0)
-    return OB_Fail(OB_ERR_NO_MEMORY);
+  if ((flags & OB_SP_NAME) && SetName(sheet, src->name) != 0) return OB_Fail(OB_ERR_NO_MEMORY);
   if (flags & OB_SP_PLACEHOLDER) dst->placeholder = src->placeholder;
-  if ((flags & OB_SP_FILE_NAME) && OB_SetSheetFileName(sheet, src->fileName) != 0) return 1;
+  if ((flags & OB_SP_FILE_NAME) && !SetHeldText(&dst->fileName, &gLastFileName, src->fileName))
+    return OB_Fail(OB_ERR_NO_MEMORY);
   if ((flags & OB_SP_COLOR_NAME) && !SetHeldText(&dst->colorName, &gLastColorName, src->colorName))
     return OB_Fail(OB_ERR_NO_MEMORY);
   if (flags & OB_SP_VISIBILITY) dst->visibility = src->visibility;
-  for (const MoreString& m : kMoreStrings) {
-    if (!(flags & m.bit)) continue;
-    const char* value = src->*m.block;
-    if (!value && !sheet->more) continue;
-    OB_SheetMore* more = OB_OwnSheetMore(sheet);
-    if (!more) return 1;
-    if (more->*m.more == value) continue;
-    if (UT_StrReplace(&(more->*m.more), value) == 0 && value) return OB_Fail(OB_ERR_NO_MEMORY);
+  // Most blocks give none of the rarely set strings, and most sheets hold
+  // none of them: nothing to put then.
+  if (sheet->more || src->string5 || src->creator || src->date || src->description) {
+    for (const MoreString& m : kMoreStrings) {
+      if (!(flags & m.bit)) continue;
+      const char* value = src->*m.block;
+      if (!value && !sheet->more) continue;
+      OB_SheetMore* more = OB_OwnSheetMore(sheet);
+      if (!more) return 1;
+      if (more->*m.more == value) continue;
+      if (UT_StrReplace(&(more->*m.more), value) == 0 && value) return OB_Fail(OB_ERR_NO_MEMORY);
+    }
   }
   if (flags & OB_SP_OVERLAY) dst->overlay = src->overlay;
   if (flags & OB_SP_SHEET_REAL) dst->sheetReal = src->sheetReal;
@@ -211,9 +234,13 @@ int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags
 // Frees the sheet's own property strings, letting go of its file name and
 // colour name.
 void FreeSheetStrings(OB_Sheet* sheet) {
-  OB_SetSheetFileName(sheet, nullptr);
-  SetHeldText(&sheet->properties.colorName, &gLastColorName, nullptr);
-  OB_SetSheetName(sheet, nullptr);
+  OB_SheetMainProperties& p = sheet->properties;
+  LetGoText(p.fileName);
+  p.fileName = nullptr;
+  LetGoText(p.colorName);
+  p.colorName = nullptr;
+  if (p.name && p.name != sheet->nameInPlace) std::free(p.name);
+  p.name = nullptr;
   if (OB_SheetMore* more = sheet->more) {
     for (const MoreString& m : kMoreStrings) {
       std::free(more->*m.more);
@@ -446,21 +473,7 @@ OB_SheetMore* OB_OwnSheetMore(OB_Sheet* sheet) {
 
 int OB_SetSheetName(OB_Sheet* sheet, const char* name) {
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  char* old = sheet->properties.name;
-  if (old == name) return 0;
-  char* next = nullptr;
-  if (name) {
-    const size_t length = std::strlen(name);
-    if (length < sizeof sheet->nameInPlace) {
-      std::memmove(sheet->nameInPlace, name, length + 1);
-      next = sheet->nameInPlace;
-    } else if (!(next = UT_StrDup(name))) {
-      return 1;
-    }
-  }
-  if (old != sheet->nameInPlace) std::free(old);
-  sheet->properties.name = next;
-  return 0;
+  return SetName(sheet, name);
 }
 
 OB_Sheet* OB_NewSheet(const OB_SheetProperties* properties) {
@@ -476,85 +489,76 @@ constexpr size_t RoundUp(size_t bytes) {
   return (bytes + align - 1) & ~(align - 1);
 }
 
-// Blocks of sheets with their tables, all of one size, carved from slabs of
-// 2 MB asked for on huge pages once a window holds many sheets: a drawing
-// opened a sheet a picture makes a block for every picture, and each block
-// taken from the heap would cost a page fault of its own. The first sheets
-// come from the heap, so that a drawing of a few pictures takes no slab. A
-// slab goes back to the system when its last block is freed.
+// Records of sheets with their tables, carved from slabs of 2 MB asked for
+// on huge pages once a window holds many sheets: a drawing opened a sheet a
+// picture makes a record for every picture, and each record taken from the
+// heap would cost a page fault of its own. The first sheets come from the
+// heap, so that a drawing of a few pictures takes no slab. A slab goes back
+// to the system when its last record is freed. Each record says where it
+// came from (OB_Sheet::pooledBlock), so giving one back finds its slab from
+// its address alone. Like the rest of the model's process-wide state, the
+// pool is used from one thread.
 constexpr size_t kSlabBytes = size_t{2} << 20;
 constexpr int64_t kHeapBlocksFirst = 256;
+constexpr size_t kSheetBytes = RoundUp(sizeof(OB_Sheet));
+
+// OB_Sheet::pooledBlock: a plain record, one with its tables from the heap,
+// one with its tables from a slab.
+enum : uint32_t { kPlainRecord = 0, kHeapRecord = 1, kSlabRecord = 2 };
 
 struct SheetSlab {
-  SheetSlab* next;  // in the pool's list of slabs with a block to give
+  SheetSlab* next;  // in the pool's list of slabs with a record to give
   SheetSlab* prev;
-  void* freed;    // blocks given back, linked through their first word
+  void* freed;    // records given back, linked through their first word
   size_t carved;  // bytes given out from the slab's start, header included
-  int64_t live;   // blocks given out and not back
+  int64_t live;   // records given out and not back
   bool listed;
 };
 
 struct SheetPool {
-  std::mutex lock;
-  std::unordered_set<uintptr_t> slabs;
-  SheetSlab* open = nullptr;  // slabs with a block to give
-  int64_t heapBlocks = 0;     // live blocks of sheets with tables taken from the heap
-  size_t blockBytes = 0;      // the one size of the slabs' blocks, set by the first
+  SheetSlab* open = nullptr;  // slabs with a record to give
+  int64_t heapBlocks = 0;     // live records with tables taken from the heap
 };
 
-SheetPool& Pool() {
-  static SheetPool* pool = new SheetPool;  // kept to the end, past every static destructor
-  return *pool;
-}
+SheetPool gPool;
 
-void ListSlab(SheetPool& pool, SheetSlab* slab) {
+void ListSlab(SheetSlab* slab) {
   if (slab->listed) return;
   slab->prev = nullptr;
-  slab->next = pool.open;
-  if (pool.open) pool.open->prev = slab;
-  pool.open = slab;
+  slab->next = gPool.open;
+  if (gPool.open) gPool.open->prev = slab;
+  gPool.open = slab;
   slab->listed = true;
 }
 
-void UnlistSlab(SheetPool& pool, SheetSlab* slab) {
+void UnlistSlab(SheetSlab* slab) {
   if (!slab->listed) return;
   if (slab->prev)
     slab->prev->next = slab->next;
   else
-    pool.open = slab->next;
+    gPool.open = slab->next;
   if (slab->next) slab->next->prev = slab->prev;
   slab->next = slab->prev = nullptr;
   slab->listed = false;
 }
 
-bool SlabHasRoom(const SheetSlab* slab, size_t bytes) {
-  return slab->freed != nullptr || slab->carved + bytes <= kSlabBytes;
+bool SlabHasRoom(const SheetSlab* slab) {
+  return slab->freed != nullptr || slab->carved + kSheetBytes <= kSlabBytes;
 }
 
-// A block of `bytes` (a multiple of the alignment) from the pool's slabs;
-// null when the heap is still to be used, for a size other than the slabs'
-// blocks, or when no slab could be had.
-void* TakePooledBlock(size_t bytes) {
-  SheetPool& pool = Pool();
-  std::lock_guard<std::mutex> guard(pool.lock);
-  if (pool.heapBlocks < kHeapBlocksFirst) return nullptr;
-  if (pool.blockBytes == 0) pool.blockBytes = bytes;
-  if (bytes != pool.blockBytes) return nullptr;
-  SheetSlab* slab = pool.open;
+// A record from the pool's slabs; null when the heap is still to be used or
+// no slab could be had.
+void* TakeSlabRecord() {
+  if (gPool.heapBlocks < kHeapBlocksFirst) return nullptr;
+  SheetSlab* slab = gPool.open;
   if (!slab) {
     void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
     if (!memory) return nullptr;
     // Only a request: without huge pages the slab is used as it is.
     madvise(memory, kSlabBytes, MADV_HUGEPAGE);
-    try {
-      pool.slabs.insert(reinterpret_cast<uintptr_t>(memory));
-    } catch (...) {
-      std::free(memory);
-      return nullptr;
-    }
     slab = static_cast<SheetSlab*>(memory);
     *slab = SheetSlab{nullptr, nullptr, nullptr, RoundUp(sizeof(SheetSlab)), 0, false};
-    ListSlab(pool, slab);
+    ListSlab(slab);
   }
   void* block;
   if (slab->freed) {
@@ -562,60 +566,53 @@ void* TakePooledBlock(size_t bytes) {
     slab->freed = *static_cast<void**>(block);
   } else {
     block = reinterpret_cast<char*>(slab) + slab->carved;
-    slab->carved += bytes;
+    slab->carved += kSheetBytes;
   }
   ++slab->live;
-  if (!SlabHasRoom(slab, bytes)) UnlistSlab(pool, slab);
+  if (!SlabHasRoom(slab)) UnlistSlab(slab);
   return block;
 }
 
-// A block of a sheet with its tables: from a slab, else from the heap.
-void* TakeSheetBlock(size_t bytes) {
-  bytes = RoundUp(bytes);
-  if (bytes * 4 <= kSlabBytes) {
-    if (void* block = TakePooledBlock(bytes)) return block;
-  }
-  void* block = std::malloc(bytes);
-  if (block) {
-    SheetPool& pool = Pool();
-    std::lock_guard<std::mutex> guard(pool.lock);
-    ++pool.heapBlocks;
-  }
-  return block;
-}
-
-// Gives back a block TakeSheetBlock gave.
-void GiveSheetBlock(void* block) {
-  SheetPool& pool = Pool();
-  std::unique_lock<std::mutex> guard(pool.lock);
-  const uintptr_t base = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kSlabBytes} - 1);
-  if (pool.slabs.count(base) == 0) {
-    --pool.heapBlocks;
-    guard.unlock();
-    std::free(block);
+// Gives back a record of kind kHeapRecord or kSlabRecord.
+void GiveSheetBlock(OB_Sheet* sheet) {
+  if (sheet->pooledBlock != kSlabRecord) {
+    --gPool.heapBlocks;
+    std::free(sheet);
     return;
   }
+  const uintptr_t base = reinterpret_cast<uintptr_t>(sheet) & ~(uintptr_t{kSlabBytes} - 1);
   auto* slab = reinterpret_cast<SheetSlab*>(base);
+  void* block = sheet;
   *static_cast<void**>(block) = slab->freed;
   slab->freed = block;
   if (--slab->live == 0) {
-    UnlistSlab(pool, slab);
-    pool.slabs.erase(base);
+    UnlistSlab(slab);
     std::free(slab);
     return;
   }
-  ListSlab(pool, slab);
+  ListSlab(slab);
 }
 
-// A sheet record with every field zero.
-// `size` bytes (at least the record's) are allocated, the record first.
-// A record with its tables comes from TakeSheetBlock (`pooled`).
-OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet), bool pooled = false) {
+// A sheet record with every field zero: one with its tables (`pooled`) from
+// a slab or the heap, as the pool has it, else a plain one from the heap.
+OB_Sheet* NewSheetRecord(bool pooled = false) {
   static_assert(std::is_standard_layout_v<OB_Sheet> &&
                 std::is_trivially_default_constructible_v<OB_Sheet>);
-  auto* sheet = static_cast<OB_Sheet*>(pooled ? TakeSheetBlock(size) : std::malloc(size));
-  if (!sheet) return nullptr;
+  uint32_t kind = kPlainRecord;
+  void* block = pooled ? TakeSlabRecord() : nullptr;
+  if (block) {
+    kind = kSlabRecord;
+  } else {
+    block = std::malloc(kSheetBytes);
+    if (!block) return nullptr;
+    if (pooled) {
+      kind = kHeapRecord;
+      ++gPool.heapBlocks;
+    }
+  }
+  auto* sheet = static_cast<OB_Sheet*>(block);
   std::memset(static_cast<void*>(sheet), 0, sizeof(OB_Sheet));
+  sheet->pooledBlock = kind;
   return sheet;
 }
 
@@ -628,9 +625,8 @@ OB_Sheet* NewSheetRecord(size_t size = sizeof(OB_Sheet), bool pooled = false) {
 // table is made when the sheet takes its first pattern
 // (OB_SheetPatternsToWrite).
 OB_Sheet* NewSheetWithTables() {
-  OB_Sheet* sheet = NewSheetRecord(sizeof(OB_Sheet), true);
+  OB_Sheet* sheet = NewSheetRecord(true);
   if (!sheet) return nullptr;
-  sheet->pooledBlock = 1;
   sheet->colorTable = OB_SharedDefaultColorTable();
   if (!sheet->colorTable) sheet->colorTable = OB_NewDefaultColorTable();
   return sheet;
@@ -711,15 +707,18 @@ void OB_FreeSheetRecord(OB_Sheet* sheet) {
     window->state |= OB_WINDOW_VIEW_CHANGED;
   }
   OB_ColorTableDestroy(sheet->colorTable);
-  OB_PatternTableDestroy(sheet->patternTable);
+  if (sheet->patternTable) OB_PatternTableDestroy(sheet->patternTable);
   sheet->colorTable = sheet->patternTable = nullptr;
   OB_RemoveAllObjects(sheet);
-  OB_ForgetSheetBoxIndex(sheet);
+  // The box index and the groups lie in the rarely used parts.
+  if (sheet->more) OB_ForgetSheetBoxIndex(sheet);
   ZXK_DropMetafileState(sheet);
-  OB_FreeSheetGroups(sheet);
-  std::free(sheet->more);
-  sheet->more = nullptr;
-  if (sheet->pooledBlock)
+  if (sheet->more) {
+    OB_FreeSheetGroups(sheet);
+    std::free(sheet->more);
+    sheet->more = nullptr;
+  }
+  if (sheet->pooledBlock != kPlainRecord)
     GiveSheetBlock(sheet);
   else
     std::free(sheet);

@@ -192,7 +192,7 @@ struct OB_Sheet {
   // Goes up by one whenever an object's stored extent may have changed
   // (OB_MarkSheetExtentDirty, OB_RecomputeSheetExtent, OB_ExtendSheetExtent).
   uint32_t extentChanges;
-  // 1 for a record made with its tables in one pooled block (freed with it).
+  // 0 a plain record, 1 one with its tables from the heap, 2 from a slab.
   uint32_t pooledBlock;
   // A name this short is kept here, properties.name pointing at it, so that
   // a sheet named after its picture ("name.N") takes no block of its own.

@@ -529,4 +529,28 @@ TEST(ShadingTable, MalformedDefinitionsAreIgnoredAndTheFirstHolds) {
   EXPECT_LT(ZXK_FindShading(3), 0.0f);
 }
 
+// The clip rectangle a picture body derives from its VDC extent, and the
+// size the text height follows, are what fmin, fmax and fabs give to the
+// bit: extents in either order, ties, signed zeros and NaNs.
+TEST(PictureBodyFixups, TheExtentIsOrderedAsFminAndFmaxOrderIt) {
+  const float nan = std::nanf("");
+  const float extents[][4] = {
+      {0, 0, 3170, 3170},   {10, -0.0f, -0.0f, 10}, {-0.0f, 0, 0, -0.0f},
+      {0, -0.0f, -0.0f, 0}, {5, 5, 5, 5},           {-3, 2, -7, -1},
+      {nan, 1, 2, nan},     {1, nan, nan, 4},       {-0.0f, -0.0f, -0.0f, 7}};
+  for (const auto& e : extents) {
+    ZXK_MetafileState state{};
+    state.given = ZXK_GIVEN_VDC_EXTENT;
+    std::memcpy(state.vdcExtent, e, sizeof e);
+    ASSERT_EQ(ZXK_PictureBodyFixups(&state), 0);
+    const float clip[4] = {std::fmin(e[0], e[2]), std::fmin(e[1], e[3]), std::fmax(e[0], e[2]),
+                           std::fmax(e[1], e[3])};
+    const float height = 0.01f * std::fmax(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]));
+    const std::string extent = std::to_string(e[0]) + " " + std::to_string(e[1]) + " " +
+                               std::to_string(e[2]) + " " + std::to_string(e[3]);
+    EXPECT_EQ(std::memcmp(state.clipRect, clip, sizeof clip), 0) << extent;
+    EXPECT_EQ(std::memcmp(&state.text.height, &height, sizeof height), 0) << extent;
+  }
+}
+
 }  // namespace
