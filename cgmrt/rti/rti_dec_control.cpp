@@ -65,20 +65,27 @@ int RTIP_DecodeString(RTIP_ElementState* st) {
   }
   owned.Add(block);
   if (st->code == CGM_E_MFDESC) RTIP_CheckProducer(Ctx(), span);
-  RTIP_CallArgs a{};
-  a.p1 = &span;
-  return RTIP_Complete(st, &s, a);
+  return RTIP_Conclude(st, &s, RTIP_CallBackRecord(st, &span));
 }
 
 int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
-  static constexpr RTIP_CallArgs kNone{};
-  if (IsBinary()) {
+  RTI_FileContext* ctx = Ctx();
+  if (ctx->encoding == RTI_ENC_BINARY) {
     if (st->left > 0 || st->more) return RTIP_SetError(2015);
-    return RTIP_Complete(st, nullptr, kNone);
+    return RTIP_Conclude(st, nullptr, RTIP_CallBackNone(st));
+  }
+  // Clear text mostly has the terminator right behind the keyword: the read
+  // position moves past it after the callback, as RTIP_EndElement moves it.
+  unsigned char* at = ctx->readPos;
+  if (at < ctx->dataEnd && (*at == ';' || *at == '/')) {
+    const int called = RTIP_CallBackNone(st);
+    if (called == 1) return 1;
+    ctx->readPos = at + 1;
+    return called == 2 ? 1 : 0;
   }
   RTIP_Scan s = RTIP_ScanHere();
   if (!RTIP_AtTerminator(&s)) return RTIP_TextFail();
-  return RTIP_Complete(st, &s, kNone);
+  return RTIP_Conclude(st, &s, RTIP_CallBackNone(st));
 }
 
 int RTIP_DecodeNoOp(RTIP_ElementState* st) {
@@ -507,9 +514,7 @@ int RTIP_DecodeRectangle(RTIP_ElementState* st) {
              !RTIP_AtTerminator(&s)) {
     return RTIP_TextFail();
   }
-  RTIP_CallArgs a{};
-  a.p1 = &rect;
-  return RTIP_Complete(st, &s, a);
+  return RTIP_Conclude(st, &s, RTIP_CallBackRecord(st, &rect));
 }
 
 int RTIP_DecodeOnOff(RTIP_ElementState* st) {

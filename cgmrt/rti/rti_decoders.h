@@ -87,20 +87,30 @@ inline bool RTIP_BeginText(RTIP_Scan* s) {
   return pos > 0;
 }
 
-// The end of the decoding frame: calls back, moves past the element, then
-// applies the element's state change, which also follows a stop request but
-// never a failed callback. s is the clear-text scan (or null).
+// The end of the decoding frame: calls back (RTIP_Complete; RTIP_Conclude
+// takes the callback's answer from a decoder that called back itself), moves
+// past the element, then applies the element's state change, which also
+// follows a stop request but never a failed callback. s is the clear-text
+// scan (or null).
 template <typename Apply>
-int RTIP_Complete(RTIP_ElementState* st, RTIP_Scan* s, const RTIP_CallArgs& args, Apply apply) {
-  int r = RTIP_CallBack(st, args);
-  if (r == 1) return 1;
+int RTIP_Conclude(RTIP_ElementState* st, RTIP_Scan* s, int called, Apply apply) {
+  if (called == 1) return 1;
   if (RTIP_EndElement(st, s)) return 1;
   apply();
-  return r == 2 ? 1 : 0;
+  return called == 2 ? 1 : 0;
+}
+
+inline int RTIP_Conclude(RTIP_ElementState* st, RTIP_Scan* s, int called) {
+  return RTIP_Conclude(st, s, called, [] {});
+}
+
+template <typename Apply>
+int RTIP_Complete(RTIP_ElementState* st, RTIP_Scan* s, const RTIP_CallArgs& args, Apply apply) {
+  return RTIP_Conclude(st, s, RTIP_CallBack(st, args), apply);
 }
 
 inline int RTIP_Complete(RTIP_ElementState* st, RTIP_Scan* s, const RTIP_CallArgs& args) {
-  return RTIP_Complete(st, s, args, [] {});
+  return RTIP_Conclude(st, s, RTIP_CallBack(st, args));
 }
 
 // Blocks a decoder allocates for data that does not fit the scratch area,

@@ -185,8 +185,7 @@ int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
 
 // Kept out of the element header's clear-text path, which then needs no
 // registers saved.
-[[gnu::noinline]] static int ReadBinaryElementHeader(int* code, int64_t* length, int* more,
-                                                     int* end) {
+int RTIP_ReadBinaryElementHeader(int* code, int64_t* length, int* more, int* end) {
   if (RTIP_AtEndOfData()) return RTIP_SetError(2020);
   if (RTIP_ReadBinaryHeader(1, code, length, more)) return 1;
   if (*code == CGM_E_ENDMF) {
@@ -195,15 +194,6 @@ int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more) {
   }
   *end = RTIP_AtEndOfData();
   return 0;
-}
-
-int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
-  if (RTIP_Current()->encoding == RTI_ENC_BINARY)
-    return ReadBinaryElementHeader(code, length, more, end);
-  // A clear-text element has no length or partitions: its keyword is all.
-  *length = 0;
-  *more = 0;
-  return RTIP_ReadKeyword(code, end);
 }
 
 // Skips a clear-text element up to and past its terminator (';' or '/'),

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "cgmgen/cgmw_tables.h"
 #include "cgmrt/rti/rti.h"
@@ -129,13 +130,25 @@ inline int RTIP_AtEndOfData() {
   const RTI_FileContext* ctx = RTIP_Current();
   return ctx->readPos >= ctx->dataEnd && ctx->bytesLeft <= 0;
 }
-int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end);
 int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more);
 int RTIP_ScanKeyword(RTIP_Scan* s, int* code);
 // A clear-text element's keyword at the read position, refilling the window
 // first where less than an element's text is left; the read position moves
 // past it, and *end tells whether the data ends there.
 int RTIP_ReadKeyword(int* code, int* end);
+// A binary element's header and first partition's length; *end tells
+// whether the data ends behind the header.
+int RTIP_ReadBinaryElementHeader(int* code, int64_t* length, int* more, int* end);
+// The next element's header in the file's encoding. Read for every element,
+// so the choice is made inline.
+inline int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
+  if (RTIP_Current()->encoding == RTI_ENC_BINARY)
+    return RTIP_ReadBinaryElementHeader(code, length, more, end);
+  // A clear-text element has no length or partitions: its keyword is all.
+  *length = 0;
+  *more = 0;
+  return RTIP_ReadKeyword(code, end);
+}
 int RTIP_SkipElement(int64_t length, int more, int* end);
 // Binary: moves over rest bytes (what is left of the current partition with
 // its pad byte), then over every following partition while *more is set,
@@ -321,9 +334,31 @@ void RTIP_CheckProducer(RTI_FileContext* ctx, const CGM_Span& text);
 
 // --- Decoders -------------------------------------------------------------------
 typedef int (*RTIP_Decoder)(RTIP_ElementState* st);
+// Each element code's decoder (null: the element is skipped) and the shape
+// of its callback, built when compiled. Asked for every element, so read
+// inline.
+struct RTIP_DecoderTable {
+  RTIP_Decoder slots[CGMW_CALLBACK_CODES] = {};
+  RTI_CallbackShape shapes[CGMW_CALLBACK_CODES] = {};
+  constexpr RTIP_DecoderTable();
+  constexpr void Set(RTIP_Decoder d, RTI_CallbackShape shape, std::initializer_list<int> codes);
+};
+extern const RTIP_DecoderTable RTIP_DECODERS;
 // The decoder of an element code, or null (the element is skipped).
-RTIP_Decoder RTIP_DecoderFor(int code);
-int RTIP_DecodeElement(int code, int64_t length, int more, void* user);
+inline RTIP_Decoder RTIP_DecoderFor(int code) {
+  return (code >= 0 && code < CGMW_CALLBACK_CODES) ? RTIP_DECODERS.slots[code] : nullptr;
+}
+// Decodes one element whose header was read, or skips it when its code has
+// no decoder.
+inline int RTIP_DecodeElement(int code, int64_t length, int more, void* user) {
+  RTIP_Decoder decoder = RTIP_DecoderFor(code);
+  if (!decoder) {
+    int end;
+    return RTIP_SkipElement(length, more, &end);
+  }
+  RTIP_ElementState st{code, more, static_cast<int>(length & 1), length, user};
+  return decoder(&st);
+}
 int RTIP_IsStateCode(int code);
 
 // Frame helpers shared by the decoders.
@@ -336,6 +371,30 @@ struct RTIP_CallArgs {
   void* p2;
 };
 int RTIP_CallBack(RTIP_ElementState* st, const RTIP_CallArgs& args);
+// A callback's answer as the decoders take it: 0 and -1 fail (2013 set, 1),
+// -2 asks to stop (2026 set, 2), anything else goes on (0).
+inline int RTIP_CallbackAnswer(int r) {
+  if (r == 0 || r == -1) return RTIP_SetError(2013);
+  if (r == -2) {
+    RTIP_SetError(2026);
+    return 2;
+  }
+  return 0;
+}
+// RTIP_CallBack for the decoders whose codes all take one signature: no
+// argument record and no look-up of the shape.
+inline int RTIP_CallBackNone(RTIP_ElementState* st) {
+  RTI_Callback cb = RTIP_Current()->callbacks[st->code];
+  if (!cb) return 0;
+  RTI_ElementInfo info{st->code, st->user};
+  return RTIP_CallbackAnswer(reinterpret_cast<RTI_CallbackNone>(cb)(&info));
+}
+inline int RTIP_CallBackRecord(RTIP_ElementState* st, void* record) {
+  RTI_Callback cb = RTIP_Current()->callbacks[st->code];
+  if (!cb) return 0;
+  RTI_ElementInfo info{st->code, st->user};
+  return RTIP_CallbackAnswer(reinterpret_cast<RTI_CallbackRecord>(cb)(&info, record));
+}
 // Ends a binary element after its parameters were read, or adds the scanned
 // characters to the read position in clear text.
 inline int RTIP_EndElement(RTIP_ElementState* st, RTIP_Scan* s) {

@@ -117,27 +117,47 @@ int64_t RTI_GetOpenedFileTime() {
 int RTIP_InterpretLoop(int index, int mode, void* user) {
   RTI_FileContext* ctx = g_rtipModule.files[index];
   g_stopOffset = -1;
+  // One element record serves the run: every header fills it anew. The
+  // file stays the current one between elements (a run a callback starts
+  // gives it back), so its context is read directly.
+  RTIP_ElementState st{-1, 0, 0, 0, user};
   for (;;) {
-    int code = -1, more = 0, end = 0;
-    int64_t length = 0;
+    int end = 0;
+    st.code = -1;
+    st.more = 0;
+    st.left = 0;
     const int64_t at = ctx->consumed + (ctx->readPos - ctx->buffer);
-    if (RTIP_ReadElementHeader(&code, &length, &more, &end)) return StopAt(at);
+    // RTIP_ReadElementHeader on the run's file: a clear-text element has no
+    // length or partitions, as cleared above.
+    const int unread = ctx->encoding == RTI_ENC_BINARY
+                           ? RTIP_ReadBinaryElementHeader(&st.code, &st.left, &st.more, &end)
+                           : RTIP_ReadKeyword(&st.code, &end);
+    if (unread) return StopAt(at);
+    const int code = st.code;
     ctx->elementCount++;
     int result;
     if (mode != 0 && !ctx->callbacks[code] && !RTIP_IsStateCode(code)) {
-      result = RTIP_SkipElement(length, more, &end);
+      result = RTIP_SkipElement(st.left, st.more, &end);
     } else {
       if (end && code != CGM_E_ENDMF) {
         RTIP_SetError(2020);
         return StopAt(at);
       }
-      result = RTIP_DecodeElement(code, length, more, user);
+      // RTIP_DecodeElement on the run's record.
+      RTIP_Decoder decoder = RTIP_DecoderFor(code);
+      if (decoder) {
+        st.odd = static_cast<int>(st.left & 1);
+        result = decoder(&st);
+      } else {
+        int skippedEnd;
+        result = RTIP_SkipElement(st.left, st.more, &skippedEnd);
+      }
     }
     if (result) return StopAt(at);
     // A callback closed this file or terminated the reader: end the run.
     if (ctx->closePending || g_rtipModule.termPending) return RTIP_SetError(2010);
     if (code == CGM_E_ENDMF) return 0;
-    if (RTIP_AtEndOfData()) {
+    if (ctx->readPos >= ctx->dataEnd && ctx->bytesLeft <= 0) {
       RTIP_SetError(2020);
       return StopAt(ctx->consumed + (ctx->readPos - ctx->buffer));
     }

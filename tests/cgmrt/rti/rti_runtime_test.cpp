@@ -30,6 +30,23 @@ std::string Message(int i) {
   return i < count ? entries[i].message : "";
 }
 
+// Walks the file with the callback of `code` answering 0 and -1, which fail
+// the run (2013) and close the file, then 7, which goes on like 1: the
+// lines of that last walk.
+std::vector<std::string> AnswersFailOrGoOn(const char* path, int code) {
+  for (int failure : {0, -1}) {
+    Trace t;
+    t.results[code] = failure;
+    EXPECT_EQ(Walk(path, t), 1);
+    EXPECT_EQ(RTI_GetLastError(), 2013);
+    EXPECT_EQ(RTIP_State().openCount, 0);
+  }
+  Trace t;
+  t.results[code] = 7;
+  EXPECT_EQ(Walk(path, t), 0);
+  return t.lines;
+}
+
 Bytes SmallBinary() {
   return Bin::Begin("m")
       .Code(CGM_E_MFVERSION, Bin::I16({1}))
@@ -255,19 +272,39 @@ TEST_F(Runtime, AStopAtEachPictureResumesBehindIt) {
   EXPECT_EQ(RTI_GetLastError(), 2010);
 }
 
+// The decoders that call back by their element's own signature (no
+// parameters, one string, a rectangle) answer as every decoder does, in
+// clear text with the terminator right behind the keyword or after
+// separators and a comment: a stop resumes behind the element, 0 and -1 fail
+// and close the file, other values go on.
+TEST_F(Runtime, OwnSignatureCallbacksStopFailAndGoOnAlike) {
+  TempFile f(
+      std::string("BEGMF 'm'; BEGPIC 'p'; VDCEXT (0,0) (1,1); BEGPICBODY; ENDPIC;\n"
+                  "BEGPIC \"q\" ; VDCEXT 0 0 2 2 %c% ; BEGPICBODY ( ) ; ENDPIC %c%/"
+                  "ENDMF;"));
+  Trace whole;
+  ASSERT_EQ(Walk(f.path(), whole), 0);
+  ASSERT_EQ(whole.lines.size(), 10u);
+  for (int code : {CGM_E_BEGPIC, CGM_E_VDCEXT, CGM_E_BEGPICBODY, CGM_E_ENDPIC}) {
+    SCOPED_TRACE(code);
+    Trace t;
+    t.results[code] = -2;
+    size_t stops = 0;
+    int result = Walk(f.path(), t);
+    for (; result == 1 && stops < 3; stops++) {
+      EXPECT_EQ(RTI_GetLastError(), 2026);
+      result = RTI_Interpret(t.file, 1, &t);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(stops, 2u);
+    EXPECT_EQ(t.lines, whole.lines);
+    EXPECT_EQ(AnswersFailOrGoOn(f.path(), code), whole.lines);
+  }
+}
+
 TEST_F(Runtime, FailingCallbacksAndEndsOfDataCloseTheFile) {
   TempFile f(SmallBinary());
-  for (int failure : {0, -1}) {
-    Trace t;
-    t.results[CGM_E_MFVERSION] = failure;
-    EXPECT_EQ(Walk(f.path(), t), 1);
-    EXPECT_EQ(RTI_GetLastError(), 2013);
-    EXPECT_EQ(RTIP_State().openCount, 0);
-  }
-  // Other values go on like 1.
-  Trace t;
-  t.results[CGM_E_MFVERSION] = 7;
-  EXPECT_EQ(Walk(f.path(), t), 0);
+  AnswersFailOrGoOn(f.path(), CGM_E_MFVERSION);
   // Data that end after a header other than END METAFILE.
   Bytes cut = Bin::Begin().Code(CGM_E_BEGPICBODY).out;
   int result, error;

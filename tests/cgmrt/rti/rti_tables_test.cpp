@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cgmrt/rti/rti_decoders.h"
 #include "cgmrt/rti/rti_private.h"
 #include "tests/cgmrt/rti/rti_test_util.h"
 
@@ -25,6 +26,26 @@ TEST(Tables, EntriesAreConsistent) {
   EXPECT_STREQ(keywords[CGMW_SetInteriorStyle[2]].keyword, "PAT");
   EXPECT_STREQ(keywords[CGMW_SetHorizontalAlignment[1]].keyword, "LEFT");
   EXPECT_STREQ(keywords[CGMW_SetHorizontalAlignment[3]].keyword, "RIGHT");
+}
+
+// The decoders that call back through one signature of their own, without
+// asking the table for the shape, decode only codes listed with that shape.
+TEST(Tables, DecodersCallingBackByOneSignatureServeOnlyItsCodes) {
+  struct Case {
+    RTIP_Decoder decoder;
+    RTI_CallbackShape shape;
+  } fixed[] = {{RTIP_DecodeNoParameters, RTI_SHAPE_NONE},
+               {RTIP_DecodeString, RTI_SHAPE_RECORD},
+               {RTIP_DecodeRectangle, RTI_SHAPE_RECORD}};
+  for (const auto& f : fixed) {
+    int served = 0;
+    for (int code = 0; code < CGMW_CALLBACK_CODES; code++) {
+      if (RTIP_DecoderFor(code) != f.decoder) continue;
+      served++;
+      EXPECT_EQ(RTI_CallbackShapeOf(code), f.shape) << code;
+    }
+    EXPECT_GT(served, 0) << f.shape;
+  }
 }
 
 TEST(Tables, LookupsFollowCodeOrderAndMapOldCodings) {
