@@ -441,11 +441,30 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   AP_SheetNames names;
   bool namesCollected = false;
   OB_Sheet* placed = nullptr;
+  // The file and colour names a later picture's sheet was given, as that
+  // sheet holds them: while the sheet before still holds these very blocks,
+  // the next sheet is given them, and the model takes them without
+  // comparing texts (a picture's own sheet attributes may have given the
+  // sheet other names, which are then not handed on).
+  char* const givenFile = properties->fileName;
+  char* const givenColor = properties->colorName;
+  char* heldFile = nullptr;
+  char* heldColor = nullptr;
   for (int index = 0;; ++index) {
+    if (index > 1) {
+      const OB_SheetMainProperties& before = sheet->properties;
+      const bool held = before.fileName == heldFile && before.colorName == heldColor;
+      properties->fileName = held ? heldFile : givenFile;
+      properties->colorName = held ? heldColor : givenColor;
+    }
     // The picture's read gives a later picture's sheet its metafile state.
     if (index > 0 && (OB_AddBareSheet(window, view, properties, &sheet) != 0 || !sheet)) {
       code = AP_OPEN_NO_SHEET;
       break;
+    }
+    if (index > 0) {
+      heldFile = sheet->properties.fileName;
+      heldColor = sheet->properties.colorName;
     }
     // The load colour is the sheet's while its picture is read (most reads
     // have none, and the sheet then has none to change).
@@ -525,7 +544,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     // Another picture follows: it gets a sheet of its own, and the end of
     // the loop repaints the whole window.
     backgroundChanged = true;
-    if (std::strcmp(nextName, "Picture") == 0) CopyName(nextName, nameOfFile());
+    if (nextName[0] == 'P' && std::strcmp(nextName, "Picture") == 0)
+      CopyName(nextName, nameOfFile());
     CopyName(sheetName, nextName);
     if (batchNames) {
       AP_MakeUniqueSheetName(window, batchNames, sheetName, sizeof sheetName, nullptr);
@@ -561,6 +581,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   }
   if (name) CopyName(name, firstName.c_str());
   properties->name = requestedName;
+  properties->fileName = givenFile;
+  properties->colorName = givenColor;
   return Finish(code);
 }
 
