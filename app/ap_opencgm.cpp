@@ -441,30 +441,26 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   AP_SheetNames names;
   bool namesCollected = false;
   OB_Sheet* placed = nullptr;
-  // The file and colour names a later picture's sheet was given, as that
-  // sheet holds them: while the sheet before still holds these very blocks,
-  // the next sheet is given them, and the model takes them without
-  // comparing texts (a picture's own sheet attributes may have given the
-  // sheet other names, which are then not handed on).
+  // The file and colour names the first later picture's sheet was given,
+  // held as that sheet holds them: the sheets after it are given these very
+  // blocks, which the model takes without comparing texts.
   char* const givenFile = properties->fileName;
   char* const givenColor = properties->colorName;
   char* heldFile = nullptr;
   char* heldColor = nullptr;
   for (int index = 0;; ++index) {
     if (index > 1) {
-      const OB_SheetMainProperties& before = sheet->properties;
-      const bool held = before.fileName == heldFile && before.colorName == heldColor;
-      properties->fileName = held ? heldFile : givenFile;
-      properties->colorName = held ? heldColor : givenColor;
+      properties->fileName = heldFile;
+      properties->colorName = heldColor;
     }
     // The picture's read gives a later picture's sheet its metafile state.
     if (index > 0 && (OB_AddBareSheet(window, view, properties, &sheet) != 0 || !sheet)) {
       code = AP_OPEN_NO_SHEET;
       break;
     }
-    if (index > 0) {
-      heldFile = sheet->properties.fileName;
-      heldColor = sheet->properties.colorName;
+    if (index == 1) {
+      heldFile = OB_HoldSheetText(sheet->properties.fileName);
+      heldColor = OB_HoldSheetText(sheet->properties.colorName);
     }
     // The load colour is the sheet's while its picture is read (most reads
     // have none, and the sheet then has none to change).
@@ -583,6 +579,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   properties->name = requestedName;
   properties->fileName = givenFile;
   properties->colorName = givenColor;
+  OB_LetGoSheetText(heldFile);
+  OB_LetGoSheetText(heldColor);
   return Finish(code);
 }
 

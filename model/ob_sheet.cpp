@@ -1075,6 +1075,15 @@ int OB_SetSheetFileName(OB_Sheet* sheet, const char* fileName) {
   return 0;
 }
 
+char* OB_HoldSheetText(char* text) {
+  if (text) ++HeldTextOf(text)->holders;
+  return text;
+}
+
+void OB_LetGoSheetText(char* text) {
+  LetGoText(text);
+}
+
 int OB_SetSheetUserData(OB_Sheet* sheet, void* data) {
   OB_SetLastError(0);
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
