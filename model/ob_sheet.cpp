@@ -122,9 +122,9 @@ char* HoldText(char** last, const char* text) {
 
 // Puts `text` (null: none) in a sheet's held field; false when memory ran
 // out (the field is unchanged). The block given last, handed in itself to a
-// new sheet (a file's next picture is given the held names of the sheet
-// before), is held once more without comparing texts: a held block never
-// changes.
+// new sheet (a file's later pictures are given the names held for the
+// first of them), is held once more without comparing texts: a held block
+// never changes.
 inline bool SetHeldText(char** field, char** last, const char* text) {
   if (*field == text) return true;
   if (!*field && text && text == *last) {

@@ -26,13 +26,13 @@ void ForSheetsOfView(OB_View* view, Fn fn) {
   }
 }
 
-// A placement the sheet already has, bit for bit, is not put again: a new
-// sheet joining the default view (every picture of a drawing) keeps its
-// identity placement.
 bool SameBits(float a, float b) {
   return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
+// A placement the sheet already has, bit for bit, is not put again: a new
+// sheet joining the default view (every picture of a drawing) keeps its
+// identity placement.
 void PutPlacement(OB_Sheet* sheet, float scale, float x, float y) {
   const OB_SheetMainProperties& s = sheet->properties;
   if (scale == s.scale && x == s.xOffset && y == s.yOffset && SameBits(scale, s.scale) &&
