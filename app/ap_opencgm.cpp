@@ -441,11 +441,26 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   AP_SheetNames names;
   bool namesCollected = false;
   OB_Sheet* placed = nullptr;
+  // The file and colour names the first later picture's sheet was given,
+  // held as that sheet holds them: the sheets after it are given these very
+  // blocks, which the model takes without comparing texts.
+  char* const givenFile = properties->fileName;
+  char* const givenColor = properties->colorName;
+  char* heldFile = nullptr;
+  char* heldColor = nullptr;
   for (int index = 0;; ++index) {
+    if (index > 1) {
+      properties->fileName = heldFile;
+      properties->colorName = heldColor;
+    }
     // The picture's read gives a later picture's sheet its metafile state.
     if (index > 0 && (OB_AddBareSheet(window, view, properties, &sheet) != 0 || !sheet)) {
       code = AP_OPEN_NO_SHEET;
       break;
+    }
+    if (index == 1) {
+      heldFile = OB_HoldSheetText(sheet->properties.fileName);
+      heldColor = OB_HoldSheetText(sheet->properties.colorName);
     }
     // The load colour is the sheet's while its picture is read (most reads
     // have none, and the sheet then has none to change).
@@ -525,7 +540,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     // Another picture follows: it gets a sheet of its own, and the end of
     // the loop repaints the whole window.
     backgroundChanged = true;
-    if (std::strcmp(nextName, "Picture") == 0) CopyName(nextName, nameOfFile());
+    if (nextName[0] == 'P' && std::strcmp(nextName, "Picture") == 0)
+      CopyName(nextName, nameOfFile());
     CopyName(sheetName, nextName);
     if (batchNames) {
       AP_MakeUniqueSheetName(window, batchNames, sheetName, sizeof sheetName, nullptr);
@@ -561,6 +577,10 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
   }
   if (name) CopyName(name, firstName.c_str());
   properties->name = requestedName;
+  properties->fileName = givenFile;
+  properties->colorName = givenColor;
+  OB_LetGoSheetText(heldFile);
+  OB_LetGoSheetText(heldColor);
   return Finish(code);
 }
 

@@ -29,7 +29,9 @@ ZXK_HotspotState& Hotspot() {
   return ZXK_GetStructureReader()->hotspot;
 }
 
+// Most pictures hold none of the texts: an empty slot is left as it is.
 void FreeText(char** slot) {
+  if (!*slot) return;
   std::free(*slot);
   *slot = nullptr;
 }

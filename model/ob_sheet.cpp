@@ -108,17 +108,31 @@ char* HoldText(char** last, const char* text) {
   return block->text;
 }
 
-// Puts `text` (null: none) in a sheet's held field; false when memory ran
-// out (the field is unchanged).
-bool SetHeldText(char** field, char** last, const char* text) {
+// SetHeldText where the text is neither the field's block nor, for an
+// empty field, the block given last.
+[[gnu::noinline]] bool SetOtherHeldText(char** field, char** last, const char* text) {
   char* old = *field;
-  if (old == text) return true;
   if (old && text && std::strcmp(old, text) == 0) return true;
   char* held = text ? HoldText(last, text) : nullptr;
   if (text && !held) return false;
   *field = held;
   LetGoText(old);
   return true;
+}
+
+// Puts `text` (null: none) in a sheet's held field; false when memory ran
+// out (the field is unchanged). The block given last, handed in itself to a
+// new sheet (a file's later pictures are given the names held for the
+// first of them), is held once more without comparing texts: a held block
+// never changes.
+inline bool SetHeldText(char** field, char** last, const char* text) {
+  if (*field == text) return true;
+  if (!*field && text && text == *last) {
+    ++HeldTextOf(*last)->holders;
+    *field = *last;
+    return true;
+  }
+  return SetOtherHeldText(field, last, text);
 }
 
 // OB_SetSheetName on a record known to be a sheet.
@@ -1059,6 +1073,15 @@ int OB_SetSheetFileName(OB_Sheet* sheet, const char* fileName) {
   if (!SetHeldText(&sheet->properties.fileName, &gLastFileName, fileName))
     return OB_Fail(OB_ERR_NO_MEMORY);
   return 0;
+}
+
+char* OB_HoldSheetText(char* text) {
+  if (text) ++HeldTextOf(text)->holders;
+  return text;
+}
+
+void OB_LetGoSheetText(char* text) {
+  LetGoText(text);
 }
 
 int OB_SetSheetUserData(OB_Sheet* sheet, void* data) {

@@ -289,6 +289,12 @@ const UT_Dict* OB_SheetPatternsToBind(const OB_Sheet* sheet);
 // after another, as the pictures of one drawing are, share one copy of it.
 // 1 when memory ran out (the sheet keeps its name).
 int OB_SetSheetFileName(OB_Sheet* sheet, const char* fileName);
+// A sheet's file name or colour name (`text`, null: none) held once more,
+// for a caller that gives it to further sheets: the block stays and never
+// changes while held, and a new sheet given the block given last takes it
+// without comparing texts. Returns `text`; OB_LetGoSheetText gives it back.
+char* OB_HoldSheetText(char* text);
+void OB_LetGoSheetText(char* text);
 // The sheet's default bundles, for reading only (never null: a record whose
 // defaults are not set yet reads zeros).
 const OB_SheetDefaults* OB_SheetDefaultsOf(const OB_Sheet* sheet);

@@ -1,5 +1,7 @@
 // Views of a window: named placements that sheets share. A sheet placed by
 // a view keeps the view's scale and offset combined into its own placement.
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,15 +26,17 @@ void ForSheetsOfView(OB_View* view, Fn fn) {
   }
 }
 
+bool SameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
 // A placement the sheet already has, bit for bit, is not put again: a new
 // sheet joining the default view (every picture of a drawing) keeps its
 // identity placement.
 void PutPlacement(OB_Sheet* sheet, float scale, float x, float y) {
   const OB_SheetMainProperties& s = sheet->properties;
-  const float now[3] = {s.scale, s.xOffset, s.yOffset};
-  const float next[3] = {scale, x, y};
-  if (scale == s.scale && x == s.xOffset && y == s.yOffset &&
-      std::memcmp(now, next, sizeof now) == 0)
+  if (scale == s.scale && x == s.xOffset && y == s.yOffset && SameBits(scale, s.scale) &&
+      SameBits(x, s.xOffset) && SameBits(y, s.yOffset))
     return;
   OB_SheetProperties p{};
   p.scale = scale;

@@ -50,6 +50,7 @@ TEST_F(OpenCgmTest, OneUniquelyNamedSheetPerPicture) {
     OB_Sheet* s = OB_ListRecord<OB_Sheet>(l);
     ASSERT_NE(AP_GetSheetData(s), nullptr);
     EXPECT_STREQ(s->properties.fileName, path.c_str());
+    EXPECT_STREQ(s->properties.colorName, "native");
     EXPECT_TRUE(AP_IsSheetWritable(s));
   }
   int loaded = 0;

@@ -583,6 +583,57 @@ TEST_F(SheetTest, SheetsOfOneFileShareItsNameWhileAnyHoldsIt) {
   EXPECT_STREQ(sheets[1]->properties.fileName, "/drawings/other.cgm");
 }
 
+// File and colour names held for a caller, as a drawing's read holds them
+// for its later pictures: sheets given the held blocks share them, and the
+// blocks stay unchanged while held, whatever their sheets do after.
+TEST_F(SheetTest, HeldNamesGivenToNewSheetsStayWhileHeld) {
+  EXPECT_EQ(OB_HoldSheetText(nullptr), nullptr);
+  OB_LetGoSheetText(nullptr);
+  OB_SheetProperties props{};
+  props.type = OB_SHEET_OVERLAY;
+  props.scale = 1.0f;
+  props.name = const_cast<char*>("first");
+  props.fileName = const_cast<char*>("/drawings/plan.cgm");
+  props.colorName = const_cast<char*>("native");
+  OB_Sheet* first = nullptr;
+  ASSERT_EQ(OB_AddBareSheet(window_, nullptr, &props, &first), 0);
+  char* file = OB_HoldSheetText(first->properties.fileName);
+  char* color = OB_HoldSheetText(first->properties.colorName);
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(color, nullptr);
+  props.fileName = file;
+  props.colorName = color;
+  const auto addGiven = [&](const char* name) {
+    props.name = const_cast<char*>(name);
+    OB_Sheet* sheet = nullptr;
+    EXPECT_EQ(OB_AddBareSheet(window_, nullptr, &props, &sheet), 0) << name;
+    return sheet;
+  };
+  OB_Sheet* later = addGiven("later");
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->properties.fileName, file);
+  EXPECT_EQ(later->properties.colorName, color);
+  // Every sheet holding the blocks takes other names or goes: the held
+  // blocks stay as they were, and a sheet given them now (they are no
+  // longer the names given last) reads the same texts.
+  OB_SheetProperties other{};
+  other.fileName = const_cast<char*>("/drawings/other.cgm");
+  other.colorName = const_cast<char*>("mono");
+  ASSERT_EQ(OB_PutSheetProperties(first, &other, OB_SP_FILE_NAME | OB_SP_COLOR_NAME), 0);
+  OB_DestroySheet(later);
+  EXPECT_STREQ(file, "/drawings/plan.cgm");
+  EXPECT_STREQ(color, "native");
+  OB_Sheet* after = addGiven("after");
+  ASSERT_NE(after, nullptr);
+  EXPECT_STREQ(after->properties.fileName, "/drawings/plan.cgm");
+  EXPECT_STREQ(after->properties.colorName, "native");
+  OB_LetGoSheetText(file);
+  OB_LetGoSheetText(color);
+  EXPECT_STREQ(after->properties.fileName, "/drawings/plan.cgm");
+  EXPECT_STREQ(first->properties.fileName, "/drawings/other.cgm");
+  EXPECT_STREQ(first->properties.colorName, "mono");
+}
+
 // The pictures of a drawing share one copy of their colour name and read
 // one empty block of the rarely used parts; what is written on one sheet
 // stays its own.
