@@ -571,6 +571,10 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
       ZXK_SameAsKeptState(sheet, gKeptState);
   if (asBefore) {
     // The kept state stays the kept one, and what is remembered holds on.
+    // Bundles found equal to `before` in the start's block are known so for
+    // the pictures that follow (a first picture's end is remembered before
+    // any start is kept).
+    if (HoldsStartBundles(sheet)) gLastEnd.beforeHold = gStart.hold;
     // Handed the kept block itself where `after` is its bytes, the sheet
     // takes it without comparing them.
     OB_SetSheetDefaults(sheet, gLastEnd.afterIsKept ? gKeptDefaults : &gLastEnd.after,
