@@ -55,6 +55,16 @@ struct EndOfPicture {
   const ZXK_MetafileState* state = nullptr;  // gKeptState when remembered; null: nothing
   unsigned char before[OB_SHEET_BUNDLE_BYTES];
   OB_SheetDefaults after;
+  // The hold of the start's bundles block (PictureStart::hold) that
+  // `before` was read from, 0 for another block: while that hold stands, a
+  // sheet holding the block has bundles of the bytes of `before`.
+  uint64_t beforeHold = 0;
+  // Whether the sheet ended in the block gKeptDefaults holds, so that
+  // `after` is its bytes: the kept block stays the one it was while the
+  // kept state does (it changes only at the end of a picture that is not
+  // taken as before, or is let go of with it), and no one writes a block
+  // held by more than one.
+  bool afterIsKept = false;
 };
 EndOfPicture gLastEnd;
 
@@ -87,13 +97,26 @@ struct PictureStart {
   unsigned long serial = 0;
   unsigned char bundles[OB_SHEET_BUNDLE_BYTES];
   uint64_t defaultsChanges = 0;  // gDefaultsChanges when `defaults` was copied
+  // The sheet's bundles block `bundles` was copied from, held here where it
+  // can be shared (else null): no one writes a block held by more than one,
+  // so a sheet holding it has those bundles without comparing them.
+  OB_SheetDefaults* block = nullptr;
+  uint64_t hold = 0;  // counts the blocks held so; 0 for none
 };
 PictureStart gStart;
+uint64_t gStartHolds = 0;
 
 void LetGoStart() {
   ZXK_LetGoMetafileState(&gStart.state);
   ZXK_LetGoMetafileState(&gStart.defaults);
   gStart.colorTable = nullptr;
+  OB_LetGoSheetDefaults(&gStart.block);
+  gStart.hold = 0;
+}
+
+// Whether the sheet holds the bundles block the start holds.
+bool HoldsStartBundles(const OB_Sheet* sheet) {
+  return gStart.block && sheet->defaults == gStart.block;
 }
 
 // Whether every colour of the state is null or an entry of `shared`.
@@ -173,7 +196,8 @@ bool StartFits(const OB_Sheet* sheet) {
   const ZXK_MetafileState* defaults = gDefaultsReady ? &gDefaults : nullptr;
   return gStart.state && defaults && sheet->colorTable == gStart.colorTable &&
          sheet->colorTable->serial == gStart.serial && OB_IsSharedColorTable(sheet->colorTable) &&
-         std::memcmp(OB_SheetDefaultsOf(sheet), gStart.bundles, OB_SHEET_BUNDLE_BYTES) == 0 &&
+         (HoldsStartBundles(sheet) ||
+          std::memcmp(OB_SheetDefaultsOf(sheet), gStart.bundles, OB_SHEET_BUNDLE_BYTES) == 0) &&
          SameStrings(gStart.state->fontList, gContext.fontList) &&
          (gStart.defaultsChanges == gDefaultsChanges ||
           ZXK_SameMetafileValues(defaults, gStart.defaults));
@@ -181,7 +205,7 @@ bool StartFits(const OB_Sheet* sheet) {
 
 // Keeps the start a later picture's new sheet was just given (see
 // PictureStart), when it may be kept.
-void KeepStart(const OB_Sheet* sheet, ZXK_MetafileState* state) {
+void KeepStart(OB_Sheet* sheet, ZXK_MetafileState* state) {
   UT_Dict* table = sheet->colorTable;
   if (!OB_IsSharedColorTable(table) || !gDefaultsReady || state->charsets.count != 0 ||
       (state->given & ZXK_GIVEN_CHARSET_LIST) != 0 || !ColorsOfShared(state, table) ||
@@ -198,6 +222,12 @@ void KeepStart(const OB_Sheet* sheet, ZXK_MetafileState* state) {
   gStart.serial = table->serial;
   gStart.defaultsChanges = gDefaultsChanges;
   std::memcpy(gStart.bundles, OB_SheetDefaultsOf(sheet), OB_SHEET_BUNDLE_BYTES);
+  // Giving the sheet its own bundles with a keeper keeps the block there
+  // where it can be shared, and changes nothing else.
+  if (sheet->defaults) {
+    OB_SetSheetDefaults(sheet, sheet->defaults, &gStart.block);
+    if (gStart.block) gStart.hold = ++gStartHolds;
+  }
 }
 
 // The next picture's name where it is plain text of at most 255 bytes
@@ -535,17 +565,27 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
   const bool asBefore =
       gLastEnd.state && gLastEnd.state == gKeptState && sharedAtEnd && !gContext.inDefaults &&
       sheet->metafileState == state &&
-      std::memcmp(OB_SheetDefaultsOf(sheet), gLastEnd.before, OB_SHEET_BUNDLE_BYTES) == 0 &&
+      ((gLastEnd.beforeHold != 0 && gLastEnd.beforeHold == gStart.hold &&
+        HoldsStartBundles(sheet)) ||
+       std::memcmp(OB_SheetDefaultsOf(sheet), gLastEnd.before, OB_SHEET_BUNDLE_BYTES) == 0) &&
       ZXK_SameAsKeptState(sheet, gKeptState);
   if (asBefore) {
     // The kept state stays the kept one, and what is remembered holds on.
-    OB_SetSheetDefaults(sheet, &gLastEnd.after, &gKeptDefaults);
+    // Bundles found equal to `before` in the start's block are known so for
+    // the pictures that follow (a first picture's end is remembered before
+    // any start is kept).
+    if (HoldsStartBundles(sheet)) gLastEnd.beforeHold = gStart.hold;
+    // Handed the kept block itself where `after` is its bytes, the sheet
+    // takes it without comparing them.
+    OB_SetSheetDefaults(sheet, gLastEnd.afterIsKept ? gKeptDefaults : &gLastEnd.after,
+                        &gKeptDefaults);
     ZXK_FixMarkerExtents(sheet, gContext.polymarkers.data(), gContext.polymarkers.size());
     gContext.polymarkers.clear();
     ZXK_ShareMetafileState(sheet, &gKeptState, 1);
   } else {
     unsigned char before[OB_SHEET_BUNDLE_BYTES];
     std::memcpy(before, OB_SheetDefaultsOf(sheet), OB_SHEET_BUNDLE_BYTES);
+    const uint64_t beforeHold = HoldsStartBundles(sheet) ? gStart.hold : 0;
     ZXK_EndPictureFixups(sheet, &gContext, &gKeptDefaults);
     // A picture that added a colour took the sheet off the shared table while
     // the reader held entries of it.
@@ -559,6 +599,8 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
       std::memcpy(gLastEnd.before, before, OB_SHEET_BUNDLE_BYTES);
       std::memcpy(static_cast<void*>(&gLastEnd.after), OB_SheetDefaultsOf(sheet),
                   OB_SHEET_BUNDLE_BYTES);
+      gLastEnd.beforeHold = beforeHold;
+      gLastEnd.afterIsKept = gKeptDefaults && sheet->defaults == gKeptDefaults;
     }
   }
   if (!stopped) {

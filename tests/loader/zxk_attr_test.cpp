@@ -380,6 +380,74 @@ TEST_F(LoadTest, LaterPicturesStartFromTheDefaultsAndKeepTheCharacterSets) {
   OB_DestroySheet(second);
 }
 
+// Later pictures read one by one into new sheets: sheets that start from
+// the same bundles end in one block, whichever block they started in, and a
+// sheet given other bundles before its picture ends as it does when read
+// alone, also after pictures taken as the one before.
+TEST_F(LoadTest, LaterSheetsEndFromTheBundlesTheyStartWith) {
+  std::string picture =
+      "BEGPIC \"p\";\nVDCEXT 0 0 3000 3000;\nBEGPICBODY;\nRECT (0,0) (6,6);\nENDPIC;\n";
+  std::string text = "BEGMF \"t\";\nMFVERSION 1;\n";
+  for (int i = 0; i < 6; ++i) text += picture;
+  text += "ENDMF;\n";
+  pwtest::TempFile file("/tmp/zxk_attrXXXXXX", text.data(), text.size());
+  // The bundles a sheet ends in, read alone, with the edges of the viewer's
+  // own objects turned the other way (a picture that chooses none leaves
+  // them to the sheet's bundles).
+  OB_Sheet* alone = zxktest::NewSheet("alone");
+  ASSERT_NE(alone, nullptr);
+  const int16_t edged = OB_SheetDefaultsOf(alone)->fill.edgeVisibility ? 0 : 1;
+  ASSERT_NE(OB_OwnSheetDefaults(alone), nullptr);
+  OB_OwnSheetDefaults(alone)->fill.edgeVisibility = edged;
+  const auto openAndRead = [&file](OB_Sheet* sheet) {
+    char* description = nullptr;
+    int wideVdc = 0;
+    const int opened = ZXK_OpenCgm(file.path(), sheet, nullptr, nullptr, &description, &wideVdc);
+    std::free(description);
+    return opened == 0 && ZXK_ReadPicture(sheet, nullptr, nullptr, nullptr, nullptr, nullptr) == 0;
+  };
+  ASSERT_TRUE(openAndRead(alone));
+  ZXK_CloseCgm();
+
+  // The third later sheet starts from a block of its own with the usual
+  // bundles, the fourth with the edges turned.
+  ASSERT_TRUE(openAndRead(sheet_));
+  std::vector<OB_Sheet*> sheets;
+  for (int i = 1; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    // Bare, as the sheets made for later pictures are: without a state.
+    OB_Sheet* sheet = zxktest::NewSheet("later");
+    ASSERT_NE(sheet, nullptr);
+    sheets.push_back(sheet);
+    ZXK_DropMetafileState(sheet);
+    if (i == 3 || i == 4) {
+      ASSERT_NE(OB_OwnSheetDefaults(sheet), nullptr);
+    }
+    if (i == 4) OB_OwnSheetDefaults(sheet)->fill.edgeVisibility = edged;
+    ASSERT_EQ(ZXK_ReadPicture(sheet, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  }
+  const auto bytes = [](const OB_Sheet* sheet) {
+    const auto* d = reinterpret_cast<const unsigned char*>(OB_SheetDefaultsOf(sheet));
+    return std::vector<unsigned char>(d, d + OB_SHEET_BUNDLE_BYTES);
+  };
+  // The third later sheet, in a block of its own, ends as the first two.
+  for (size_t i : {1u, 2u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(OB_SheetDefaultsOf(sheets[i]), OB_SheetDefaultsOf(sheets[0]));
+    EXPECT_EQ(sheets[i]->metafileState, sheets[0]->metafileState);
+  }
+  EXPECT_NE(bytes(sheets[3]), bytes(sheets[0]));
+  EXPECT_EQ(bytes(sheets[3]), bytes(alone));
+  EXPECT_EQ(OB_SheetDefaultsOf(sheets[3])->fill.edgeVisibility, edged);
+  EXPECT_TRUE(ZXK_SameMetafileValues(sheets[3]->metafileState, alone->metafileState));
+  // The sheet after it, of the usual bundles again, ends as the first ones.
+  EXPECT_EQ(bytes(sheets[4]), bytes(sheets[0]));
+  EXPECT_TRUE(ZXK_SameMetafileValues(sheets[4]->metafileState, sheets[0]->metafileState));
+  ZXK_CloseCgm();
+  for (OB_Sheet* sheet : sheets) OB_DestroySheet(sheet);
+  OB_DestroySheet(alone);
+}
+
 TEST_F(LoadTest, ALaterPictureExtentKeepsCoveringTheEarlierObjects) {
   std::string text =
       "BEGMF \"t\";\nMFVERSION 1;\n"
