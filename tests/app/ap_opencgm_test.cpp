@@ -69,6 +69,49 @@ TEST_F(OpenCgmTest, OneUniquelyNamedSheetPerPicture) {
   std::free(shared);
 }
 
+// A picture that gives its own sheet another file and colour name keeps
+// them; the pictures before and after it keep the names the file gave
+// them, whichever picture changes its names (the first later one, whose
+// names the rest are given, or one after it).
+TEST_F(OpenCgmTest, APicturesOwnSheetNamesStayItsOwn) {
+  auto renamed = [](const std::string& name) {
+    return "BEGPIC \"" + name +
+           "\";\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n"
+           "BEGAPS 'props' 'PictureProperties' STLIST;\n"
+           "APSATTR 'FileName' \"14 1 'other.cgm'\";\nAPSATTR 'Color' \"14 1 'blue'\";\n"
+           "BEGAPSBODY;\nENDAPS;\nLINE (0,0) (10,10);\nENDPIC;\n";
+  };
+  struct Case {
+    const char* file;
+    std::vector<std::string> pictures;
+    size_t renamedAt;
+  };
+  const Case cases[] = {
+      {"second.cgm", {Picture("a"), renamed("b"), Picture("c"), Picture("d")}, 1},
+      {"third.cgm", {Picture("a"), Picture("b"), renamed("c"), Picture("d"), Picture("e")}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = Write(c.file, Metafile(c.pictures));
+    size_t before = 0;  // sheets of the cases before
+    for (OB_ListLink* l = window_->sheets.head; l; l = l->next) ++before;
+    ASSERT_EQ(Open(path), 1) << UT_LastError;
+    std::vector<OB_Sheet*> sheets;
+    for (OB_ListLink* l = window_->sheets.head; l; l = l->next)
+      if (before > 0)
+        --before;
+      else
+        sheets.push_back(OB_ListRecord<OB_Sheet>(l));
+    ASSERT_EQ(sheets.size(), c.pictures.size());
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      SCOPED_TRACE(i);
+      const bool own = i == c.renamedAt;
+      EXPECT_STREQ(sheets[i]->properties.fileName, own ? "other.cgm" : path.c_str());
+      EXPECT_STREQ(sheets[i]->properties.colorName, own ? "blue" : "native");
+    }
+  }
+}
+
 // Pictures of the basic colours share one colour table; a picture that
 // adds a colour has a table of its own, which its objects' entries are of,
 // and the pictures after it share again.
