@@ -126,9 +126,11 @@ int RTIP_SavePosition(RTIP_Position* position);
 int RTIP_RestorePosition(const RTIP_Position* position);
 // Whether the file's data is all read: the window used up and nothing left
 // to refill it from. Asked after every element, so inline.
-inline int RTIP_AtEndOfData() {
-  const RTI_FileContext* ctx = RTIP_Current();
+inline int RTIP_AtEndOfData(const RTI_FileContext* ctx) {
   return ctx->readPos >= ctx->dataEnd && ctx->bytesLeft <= 0;
+}
+inline int RTIP_AtEndOfData() {
+  return RTIP_AtEndOfData(RTIP_Current());
 }
 int RTIP_ReadBinaryHeader(int first, int* code, int64_t* length, int* more);
 int RTIP_ScanKeyword(RTIP_Scan* s, int* code);
@@ -139,15 +141,18 @@ int RTIP_ReadKeyword(int* code, int* end);
 // A binary element's header and first partition's length; *end tells
 // whether the data ends behind the header.
 int RTIP_ReadBinaryElementHeader(int* code, int64_t* length, int* more, int* end);
-// The next element's header in the file's encoding. Read for every element,
-// so the choice is made inline.
-inline int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
-  if (RTIP_Current()->encoding == RTI_ENC_BINARY)
-    return RTIP_ReadBinaryElementHeader(code, length, more, end);
+// The next element's header in the encoding of `ctx`, the current file.
+// Read for every element, so the choice is made inline.
+inline int RTIP_ReadElementHeader(const RTI_FileContext* ctx, int* code, int64_t* length, int* more,
+                                  int* end) {
+  if (ctx->encoding == RTI_ENC_BINARY) return RTIP_ReadBinaryElementHeader(code, length, more, end);
   // A clear-text element has no length or partitions: its keyword is all.
   *length = 0;
   *more = 0;
   return RTIP_ReadKeyword(code, end);
+}
+inline int RTIP_ReadElementHeader(int* code, int64_t* length, int* more, int* end) {
+  return RTIP_ReadElementHeader(RTIP_Current(), code, length, more, end);
 }
 int RTIP_SkipElement(int64_t length, int more, int* end);
 // Binary: moves over rest bytes (what is left of the current partition with
@@ -348,16 +353,20 @@ extern const RTIP_DecoderTable RTIP_DECODERS;
 inline RTIP_Decoder RTIP_DecoderFor(int code) {
   return (code >= 0 && code < CGMW_CALLBACK_CODES) ? RTIP_DECODERS.slots[code] : nullptr;
 }
-// Decodes one element whose header was read, or skips it when its code has
-// no decoder.
-inline int RTIP_DecodeElement(int code, int64_t length, int more, void* user) {
-  RTIP_Decoder decoder = RTIP_DecoderFor(code);
+// Decodes one element whose header was read into `st` (code, more, left),
+// or skips it when its code has no decoder.
+inline int RTIP_DecodeElement(RTIP_ElementState* st) {
+  RTIP_Decoder decoder = RTIP_DecoderFor(st->code);
   if (!decoder) {
     int end;
-    return RTIP_SkipElement(length, more, &end);
+    return RTIP_SkipElement(st->left, st->more, &end);
   }
-  RTIP_ElementState st{code, more, static_cast<int>(length & 1), length, user};
-  return decoder(&st);
+  st->odd = static_cast<int>(st->left & 1);
+  return decoder(st);
+}
+inline int RTIP_DecodeElement(int code, int64_t length, int more, void* user) {
+  RTIP_ElementState st{code, more, 0, length, user};
+  return RTIP_DecodeElement(&st);
 }
 int RTIP_IsStateCode(int code);
 

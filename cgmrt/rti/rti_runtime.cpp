@@ -127,12 +127,7 @@ int RTIP_InterpretLoop(int index, int mode, void* user) {
     st.more = 0;
     st.left = 0;
     const int64_t at = ctx->consumed + (ctx->readPos - ctx->buffer);
-    // RTIP_ReadElementHeader on the run's file: a clear-text element has no
-    // length or partitions, as cleared above.
-    const int unread = ctx->encoding == RTI_ENC_BINARY
-                           ? RTIP_ReadBinaryElementHeader(&st.code, &st.left, &st.more, &end)
-                           : RTIP_ReadKeyword(&st.code, &end);
-    if (unread) return StopAt(at);
+    if (RTIP_ReadElementHeader(ctx, &st.code, &st.left, &st.more, &end)) return StopAt(at);
     const int code = st.code;
     ctx->elementCount++;
     int result;
@@ -143,21 +138,13 @@ int RTIP_InterpretLoop(int index, int mode, void* user) {
         RTIP_SetError(2020);
         return StopAt(at);
       }
-      // RTIP_DecodeElement on the run's record.
-      RTIP_Decoder decoder = RTIP_DecoderFor(code);
-      if (decoder) {
-        st.odd = static_cast<int>(st.left & 1);
-        result = decoder(&st);
-      } else {
-        int skippedEnd;
-        result = RTIP_SkipElement(st.left, st.more, &skippedEnd);
-      }
+      result = RTIP_DecodeElement(&st);
     }
     if (result) return StopAt(at);
     // A callback closed this file or terminated the reader: end the run.
     if (ctx->closePending || g_rtipModule.termPending) return RTIP_SetError(2010);
     if (code == CGM_E_ENDMF) return 0;
-    if (ctx->readPos >= ctx->dataEnd && ctx->bytesLeft <= 0) {
+    if (RTIP_AtEndOfData(ctx)) {
       RTIP_SetError(2020);
       return StopAt(ctx->consumed + (ctx->readPos - ctx->buffer));
     }
