@@ -211,7 +211,8 @@ void OB_MarkSheetTextFactsChanged(void* record);
 // has its lists, 0 without a grid or when memory runs out (a walk then goes
 // through every entry).
 int OB_ListBoxIndexGrid(OB_BoxIndex* index);
-// 1 when the grid of some index built since waits for its lists.
+// 1 while the grid of some index waits for its lists (built, and not yet
+// listed or freed).
 int OB_BoxIndexGridsPending(void);
 // Makes the lists of every grid that waits for them, for the viewer's idle
 // time, so that the first view change that zooms in does not take them in

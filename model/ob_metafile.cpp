@@ -544,7 +544,7 @@ bool Comparable(const OB_Sheet* sheet, const ZXK_MetafileState* mine) {
 int ZXK_SameAsKeptState(const OB_Sheet* sheet, const ZXK_MetafileState* kept) {
   const ZXK_MetafileState* mine = sheet ? sheet->metafileState : nullptr;
   if (!mine || !kept || mine == kept || !Comparable(sheet, mine)) return 0;
-  return SameBytes(*mine, *kept) || SameValuesApart(*mine, *kept);
+  return SameState(*mine, *kept);
 }
 
 void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept, int same) {

@@ -173,6 +173,13 @@ constexpr MoreString kMoreStrings[] = {
     {&OB_SheetProperties::description, &OB_SheetMore::description, OB_SP_DESCRIPTION},
 };
 
+// Whether a block gives any of the rarely set strings.
+bool GivesMoreString(const OB_SheetProperties* src) {
+  for (const MoreString& m : kMoreStrings)
+    if (src->*m.block) return true;
+  return false;
+}
+
 // Copies the placement and type a property block asks for, into either a
 // whole block or a sheet's own; false, with nothing changed, for a zero
 // scale, which would collapse the sheet.
@@ -229,7 +236,7 @@ int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags
   if (flags & OB_SP_VISIBILITY) dst->visibility = src->visibility;
   // Most blocks give none of the rarely set strings, and most sheets hold
   // none of them: nothing to put then.
-  if (sheet->more || src->string5 || src->creator || src->date || src->description) {
+  if (sheet->more || GivesMoreString(src)) {
     for (const MoreString& m : kMoreStrings) {
       if (!(flags & m.bit)) continue;
       const char* value = src->*m.block;

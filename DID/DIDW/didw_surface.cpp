@@ -535,10 +535,6 @@ int DIDW_SetOrigin(DID_Context* ctx, int x, int y) {
 
 namespace {
 
-// Clips the drawing DC to the union of `count` device rectangles {x1, y1,
-// x2, y2}, shifted by the origin; the first one becomes the clip box. The
-// rectangles are united: overlapping ones add up instead of cancelling each
-// other as a polygon set under the alternate fill mode would.
 // Whether the drawing DC still holds the clip this device selected into it
 // last: nothing else changed the DC's clip since.
 bool ClipHeld(const DIDW_Device* device) {
@@ -570,6 +566,10 @@ bool AskedAgain(DIDW_Device* device, int count, Rect rect) {
   return true;
 }
 
+// Clips the drawing DC to the union of `count` device rectangles {x1, y1,
+// x2, y2}, shifted by the origin; the first one becomes the clip box. The
+// rectangles are united: overlapping ones add up instead of cancelling each
+// other as a polygon set under the alternate fill mode would.
 int ClipTo(DIDW_Device* device, const double* coords, int count) {
   count = std::clamp(count, 0, static_cast<int>(DID_MAX_CLIP_RECTS));
   auto& asked = device->clipAsked;
