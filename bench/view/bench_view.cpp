@@ -627,7 +627,9 @@ int main(int argc, char** argv) {
           return ms;
         };
         AP_ZoomToFit(w, 0);
-        Idle(top);
+        // What the viewer does while it waits for the user's first input is
+        // a step too: the user may act while it runs.
+        step("(idle)", [&] { Idle(top); });
         std::vector<View> zoomViews;
         // Zoom about the centre, then at a fixed pixel.
         for (int i = 0; i < 8; ++i) {
