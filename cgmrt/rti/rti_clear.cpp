@@ -194,17 +194,23 @@ int RTIP_SeparatorsAndTerminator(RTIP_Scan* s) {
 }
 
 // Inline in the string scanners: a string ends most elements that hold one.
+// The scan runs on local copies of the text's place and length, which the
+// content written out could otherwise alias.
 [[gnu::always_inline]] static inline int QuotedString(RTIP_Scan* s, CGM_Span* span,
                                                       int64_t capacity, void** owned) {
   if (owned) *owned = nullptr;
-  int quote = Peek(s);
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  const int64_t first = s->pos + 1;
+  if (first > len) return 0;
+  const int quote = text[first - 1];
   if (quote != '"' && quote != '\'') return 0;
   // First pass: find the closing quote and the unescaped length.
-  int64_t p = s->pos + 1, length = 0;
+  int64_t p = first, length = 0;
   for (;;) {
-    if (p >= s->len) return 0;
-    if (s->text[p] == quote) {
-      if (p + 1 < s->len && s->text[p + 1] == quote) {
+    if (p >= len) return 0;
+    if (text[p] == quote) {
+      if (p + 1 < len && text[p + 1] == quote) {
         p += 2;
         length++;
         continue;
@@ -215,7 +221,7 @@ int RTIP_SeparatorsAndTerminator(RTIP_Scan* s) {
     length++;
   }
   // The closing quote must be followed by one more buffered character.
-  if (p + 1 >= s->len) return 0;
+  if (p + 1 >= len) return 0;
   char* target = span->data;
   if (length > capacity || !target) {
     if (!owned) return 0;
@@ -224,9 +230,9 @@ int RTIP_SeparatorsAndTerminator(RTIP_Scan* s) {
     *owned = target;
   }
   int64_t out = 0;
-  for (int64_t q = s->pos + 1; q < p; q++) {
-    target[out++] = static_cast<char>(s->text[q]);
-    if (s->text[q] == quote) q++;
+  for (int64_t q = first; q < p; q++) {
+    target[out++] = static_cast<char>(text[q]);
+    if (text[q] == quote) q++;
   }
   span->data = target;
   span->length = static_cast<int32_t>(length);
@@ -569,18 +575,19 @@ struct KeywordMemo {
 KeywordMemo g_keywordMemo;
 
 // A keyword of letters and digits at pos not spelled as one read before:
-// folded, looked up and kept under its spelling, the 16 bytes at pos.
-[[gnu::noinline]] int ReadPlainKeyword(RTI_FileContext* ctx, int64_t pos,
-                                       const std::array<uint64_t, 2>& spelled, int* code,
-                                       int* end) {
+// folded, looked up (in the table the general scan builds) and kept under
+// its spelling, the 16 bytes at pos as two words.
+[[gnu::noinline]] int ReadPlainKeyword(RTI_FileContext* ctx, int64_t pos, uint64_t first8,
+                                       uint64_t next8, int* code, int* end) {
   const unsigned char* text = ctx->readPos;
   const int64_t start = pos;
   KeywordWords named;
-  if (text[pos] == '%' || FoldPlainName(text, ctx->dataEnd - text, &pos, &named) <= 0)
+  if (!g_builtNames || text[pos] == '%' ||
+      FoldPlainName(text, ctx->dataEnd - text, &pos, &named) <= 0)
     return ReadKeywordGenerally(code, end);
   const int found = g_builtNames->Find(named);
   if (found < 0) return ReadKeywordGenerally(code, end);
-  g_keywordMemo.Keep(spelled, static_cast<int>(pos - start), found);
+  g_keywordMemo.Keep({first8, next8}, static_cast<int>(pos - start), found);
   *code = found;
   ctx->readPos += pos;
   *end = RTIP_AtEndOfData(ctx);
@@ -597,14 +604,14 @@ int RTIP_ReadKeyword(int* code, int* end) {
   RTI_FileContext* ctx = RTIP_Current();
   const unsigned char* text = ctx->readPos;
   const int64_t len = ctx->dataEnd - text;
-  if (!g_builtNames || len < RTIP_ELEMENT_TEXT) return ReadKeywordGenerally(code, end);
+  if (len < RTIP_ELEMENT_TEXT) return ReadKeywordGenerally(code, end);
   int64_t pos = 0;
   while (pos < len && RTIP_SEPARATORS.separator[text[pos]]) pos++;
   if (len - pos < 16) return ReadKeywordGenerally(code, end);
   std::array<uint64_t, 2> spelled;
   std::memcpy(spelled.data(), text + pos, sizeof spelled);
   const KeywordMemo::Spelling* known = g_keywordMemo.Find(spelled);
-  if (!known) return ReadPlainKeyword(ctx, pos, spelled, code, end);
+  if (!known) return ReadPlainKeyword(ctx, pos, spelled[0], spelled[1], code, end);
   *code = known->code;
   ctx->readPos += pos + known->length;
   *end = RTIP_AtEndOfData(ctx);

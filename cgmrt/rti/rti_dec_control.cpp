@@ -81,7 +81,7 @@ int RTIP_DecodeString(RTIP_ElementState* st) {
   }
   if (block) return ConcludeOwnedString(st, &s, &span, block);
   if (st->code == CGM_E_MFDESC) RTIP_CheckProducer(ctx, span);
-  return RTIP_Conclude(st, &s, RTIP_CallBackRecord(st, &span));
+  return RTIP_Conclude(st, &s, RTIP_CallBackRecord(ctx, st, &span));
 }
 
 int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
