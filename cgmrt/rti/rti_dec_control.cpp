@@ -84,24 +84,33 @@ int RTIP_DecodeString(RTIP_ElementState* st) {
   return RTIP_Conclude(st, &s, RTIP_CallBackRecord(ctx, st, &span));
 }
 
-int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
-  RTI_FileContext* ctx = Ctx();
-  if (ctx->encoding == RTI_ENC_BINARY) {
+namespace {
+
+// A binary element without parameters, or clear text with anything before
+// its terminator.
+[[gnu::noinline]] int NoParametersGenerally(RTIP_ElementState* st) {
+  if (IsBinary()) {
     if (st->left > 0 || st->more) return RTIP_SetError(2015);
     return RTIP_Conclude(st, nullptr, RTIP_CallBackNone(st));
-  }
-  // Clear text mostly has the terminator right behind the keyword: the read
-  // position moves past it after the callback, as RTIP_EndElement moves it.
-  unsigned char* at = ctx->readPos;
-  if (at < ctx->dataEnd && (*at == ';' || *at == '/')) {
-    const int called = RTIP_CallBackNone(st);
-    if (called == 1) return 1;
-    ctx->readPos = at + 1;
-    return called == 2 ? 1 : 0;
   }
   RTIP_Scan s = RTIP_ScanHere();
   if (!RTIP_AtTerminator(&s)) return RTIP_TextFail();
   return RTIP_Conclude(st, &s, RTIP_CallBackNone(st));
+}
+
+}  // namespace
+
+// Clear text mostly has the terminator right behind the keyword: the read
+// position moves past it after the callback, as RTIP_EndElement moves it.
+int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
+  RTI_FileContext* ctx = Ctx();
+  unsigned char* at = ctx->readPos;
+  if (ctx->encoding == RTI_ENC_BINARY || at >= ctx->dataEnd || (*at != ';' && *at != '/'))
+    return NoParametersGenerally(st);
+  const int called = RTIP_CallBackNone(st);
+  if (called == 1) return 1;
+  ctx->readPos = at + 1;
+  return called == 2 ? 1 : 0;
 }
 
 int RTIP_DecodeNoOp(RTIP_ElementState* st) {
