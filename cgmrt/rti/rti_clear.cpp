@@ -194,17 +194,23 @@ int RTIP_SeparatorsAndTerminator(RTIP_Scan* s) {
 }
 
 // Inline in the string scanners: a string ends most elements that hold one.
+// The scan runs on local copies of the text's place and length, which the
+// content written out could otherwise alias.
 [[gnu::always_inline]] static inline int QuotedString(RTIP_Scan* s, CGM_Span* span,
                                                       int64_t capacity, void** owned) {
   if (owned) *owned = nullptr;
-  int quote = Peek(s);
+  const unsigned char* text = s->text;
+  const int64_t len = s->len;
+  const int64_t first = s->pos + 1;
+  if (first > len) return 0;
+  const int quote = text[first - 1];
   if (quote != '"' && quote != '\'') return 0;
   // First pass: find the closing quote and the unescaped length.
-  int64_t p = s->pos + 1, length = 0;
+  int64_t p = first, length = 0;
   for (;;) {
-    if (p >= s->len) return 0;
-    if (s->text[p] == quote) {
-      if (p + 1 < s->len && s->text[p + 1] == quote) {
+    if (p >= len) return 0;
+    if (text[p] == quote) {
+      if (p + 1 < len && text[p + 1] == quote) {
         p += 2;
         length++;
         continue;
@@ -215,7 +221,7 @@ int RTIP_SeparatorsAndTerminator(RTIP_Scan* s) {
     length++;
   }
   // The closing quote must be followed by one more buffered character.
-  if (p + 1 >= s->len) return 0;
+  if (p + 1 >= len) return 0;
   char* target = span->data;
   if (length > capacity || !target) {
     if (!owned) return 0;
@@ -224,9 +230,9 @@ int RTIP_SeparatorsAndTerminator(RTIP_Scan* s) {
     *owned = target;
   }
   int64_t out = 0;
-  for (int64_t q = s->pos + 1; q < p; q++) {
-    target[out++] = static_cast<char>(s->text[q]);
-    if (s->text[q] == quote) q++;
+  for (int64_t q = first; q < p; q++) {
+    target[out++] = static_cast<char>(text[q]);
+    if (text[q] == quote) q++;
   }
   span->data = target;
   span->length = static_cast<int32_t>(length);
@@ -519,25 +525,96 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The keywords read last, by the bytes that spelled them. A name of letters
+// and digits, with the character that ended it, is the same element
+// wherever it stands: a header spelled byte for byte as one found before is
+// taken from here, without folding it or looking it up again. Spellings of
+// up to 16 bytes are kept, two for each value of their first four bytes;
+// the newer pushes the older to the second place.
+struct KeywordMemo {
+  struct Spelling {
+    // The spelling's bytes under mask; an empty place matches nothing.
+    std::array<uint64_t, 2> bytes{0, 1};
+    std::array<uint64_t, 2> mask{};
+    int code = -1;
+    int length = 0;  // the name's, without the character that ended it
+  };
+  static constexpr int kSetBits = 5;
+  std::array<std::array<Spelling, 2>, 1u << kSetBits> sets{};
+
+  static uint32_t SetOf(uint64_t first) {
+    return (static_cast<uint32_t>(first) * UINT32_C(0x9E3779B1)) >> (32 - kSetBits);
+  }
+  // The spelling that the 16 bytes w match, or null.
+  const Spelling* Find(const std::array<uint64_t, 2>& w) const {
+    for (const Spelling& s : sets[SetOf(w[0])])
+      if (((w[0] & s.mask[0]) ^ s.bytes[0]) == 0 && ((w[1] & s.mask[1]) ^ s.bytes[1]) == 0)
+        return &s;
+    return nullptr;
+  }
+  // Keeps the name of length letters and digits at the start of w, found as
+  // code, with the character that ended it, when all lie in w.
+  void Keep(const std::array<uint64_t, 2>& w, int length, int code) {
+    const int spelled = length + 1;
+    if (spelled > 16) return;
+    Spelling s;
+    for (int i = 0; i < 2; i++) {
+      const int bytes = std::clamp(spelled - 8 * i, 0, 8);
+      s.mask[i] = bytes == 8 ? ~UINT64_C(0) : (UINT64_C(1) << (8 * bytes)) - 1;
+      s.bytes[i] = w[i] & s.mask[i];
+    }
+    s.code = code;
+    s.length = length;
+    auto& set = sets[SetOf(w[0])];
+    set[1] = set[0];
+    set[0] = s;
+  }
+};
+KeywordMemo g_keywordMemo;
+
+// A keyword of letters and digits at pos not spelled as one read before:
+// folded, looked up (in the table the general scan builds) and kept under
+// its spelling, the 16 bytes at pos as two words.
+[[gnu::noinline]] int ReadPlainKeyword(RTI_FileContext* ctx, int64_t pos, uint64_t first8,
+                                       uint64_t next8, int* code, int* end) {
+  const unsigned char* text = ctx->readPos;
+  const int64_t start = pos;
+  KeywordWords named;
+  if (!g_builtNames || text[pos] == '%' ||
+      FoldPlainName(text, ctx->dataEnd - text, &pos, &named) <= 0)
+    return ReadKeywordGenerally(code, end);
+  const int found = g_builtNames->Find(named);
+  if (found < 0) return ReadKeywordGenerally(code, end);
+  g_keywordMemo.Keep({first8, next8}, static_cast<int>(pos - start), found);
+  *code = found;
+  ctx->readPos += pos;
+  *end = RTIP_AtEndOfData(ctx);
+  return 0;
+}
+
+}  // namespace
+
 // The usual header is taken without a call: a whole element's text in the
-// window, blanks without comments before a keyword of letters and digits.
-// Anything else, errors included, is left to the general scan.
+// window and blanks without comments before a keyword spelled as one read
+// before. Other keywords of letters and digits are folded and looked up;
+// anything else, errors included, is left to the general scan.
 int RTIP_ReadKeyword(int* code, int* end) {
   RTI_FileContext* ctx = RTIP_Current();
   const unsigned char* text = ctx->readPos;
   const int64_t len = ctx->dataEnd - text;
-  const NameLookup* names = g_builtNames;
-  if (!names || len < RTIP_ELEMENT_TEXT) return ReadKeywordGenerally(code, end);
+  if (len < RTIP_ELEMENT_TEXT) return ReadKeywordGenerally(code, end);
   int64_t pos = 0;
   while (pos < len && RTIP_SEPARATORS.separator[text[pos]]) pos++;
-  KeywordWords named;
-  if (pos >= len || text[pos] == '%' || FoldPlainName(text, len, &pos, &named) <= 0)
-    return ReadKeywordGenerally(code, end);
-  const int found = names->Find(named);
-  if (found < 0) return ReadKeywordGenerally(code, end);
-  *code = found;
-  ctx->readPos += pos;
-  *end = RTIP_AtEndOfData();
+  if (len - pos < 16) return ReadKeywordGenerally(code, end);
+  std::array<uint64_t, 2> spelled;
+  std::memcpy(spelled.data(), text + pos, sizeof spelled);
+  const KeywordMemo::Spelling* known = g_keywordMemo.Find(spelled);
+  if (!known) return ReadPlainKeyword(ctx, pos, spelled[0], spelled[1], code, end);
+  *code = known->code;
+  ctx->readPos += pos + known->length;
+  *end = RTIP_AtEndOfData(ctx);
   return 0;
 }
 

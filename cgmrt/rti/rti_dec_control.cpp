@@ -34,7 +34,8 @@ bool ScanInteger(RTIP_Scan* s, int64_t* full, int32_t* value) {
 // only the first description of a file counts, and an empty one means
 // wrapped records. Names are matched ignoring the case of a to z, in place,
 // so no copy of the text is needed.
-void RTIP_CheckProducer(RTI_FileContext* ctx, const CGM_Span& text) {
+// Asked of one element a file, so kept out of the string decoder.
+[[gnu::noinline]] void RTIP_CheckProducer(RTI_FileContext* ctx, const CGM_Span& text) {
   if (ctx->sdrWrapMode != RTIP_SDR_UNDECIDED) return;
   ctx->sdrWrapMode = RTIP_SDR_WRAPPED;
   static const char* const kProducers[] = {"ZERIX", "PICTORA", "HALVARD", "VELMORA"};
@@ -52,40 +53,64 @@ void RTIP_CheckProducer(RTI_FileContext* ctx, const CGM_Span& text) {
   }
 }
 
-int RTIP_DecodeString(RTIP_ElementState* st) {
-  RTIP_Module& m = RTIP_State();
-  RTIP_Scan s{};
+namespace {
+
+// The end of a string element whose string took a block of its own, which
+// is freed once the callback has it.
+[[gnu::noinline]] int ConcludeOwnedString(RTIP_ElementState* st, RTIP_Scan* s, CGM_Span* span,
+                                          void* block) {
   RTIP_OwnedBlocks owned;
+  owned.Add(block);
+  if (st->code == CGM_E_MFDESC) RTIP_CheckProducer(Ctx(), *span);
+  return RTIP_Conclude(st, s, RTIP_CallBackRecord(st, span));
+}
+
+}  // namespace
+
+// Most strings fit the scratch area: their element ends without a block to
+// free.
+int RTIP_DecodeString(RTIP_ElementState* st) {
+  RTI_FileContext* ctx = Ctx();
+  RTIP_Scan s{};
   void* block = nullptr;
-  CGM_Span span{0, reinterpret_cast<char*>(m.scratch)};
-  if (IsBinary()) {
+  CGM_Span span{0, reinterpret_cast<char*>(RTIP_State().scratch)};
+  if (ctx->encoding == RTI_ENC_BINARY) {
     if (RTIP_ReadString(st, &span, RTI_SCRATCH_SIZE, &block)) return 1;
   } else if (!RTIP_BeginText(&s) || !RTIP_ScanLastString(&s, &span, RTI_SCRATCH_SIZE, &block)) {
     return RTIP_TextFail();
   }
-  owned.Add(block);
-  if (st->code == CGM_E_MFDESC) RTIP_CheckProducer(Ctx(), span);
-  return RTIP_Conclude(st, &s, RTIP_CallBackRecord(st, &span));
+  if (block) return ConcludeOwnedString(st, &s, &span, block);
+  if (st->code == CGM_E_MFDESC) RTIP_CheckProducer(ctx, span);
+  return RTIP_Conclude(st, &s, RTIP_CallBackRecord(ctx, st, &span));
 }
 
-int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
-  RTI_FileContext* ctx = Ctx();
-  if (ctx->encoding == RTI_ENC_BINARY) {
+namespace {
+
+// A binary element without parameters, or clear text with anything before
+// its terminator.
+[[gnu::noinline]] int NoParametersGenerally(RTIP_ElementState* st) {
+  if (IsBinary()) {
     if (st->left > 0 || st->more) return RTIP_SetError(2015);
     return RTIP_Conclude(st, nullptr, RTIP_CallBackNone(st));
-  }
-  // Clear text mostly has the terminator right behind the keyword: the read
-  // position moves past it after the callback, as RTIP_EndElement moves it.
-  unsigned char* at = ctx->readPos;
-  if (at < ctx->dataEnd && (*at == ';' || *at == '/')) {
-    const int called = RTIP_CallBackNone(st);
-    if (called == 1) return 1;
-    ctx->readPos = at + 1;
-    return called == 2 ? 1 : 0;
   }
   RTIP_Scan s = RTIP_ScanHere();
   if (!RTIP_AtTerminator(&s)) return RTIP_TextFail();
   return RTIP_Conclude(st, &s, RTIP_CallBackNone(st));
+}
+
+}  // namespace
+
+// Clear text mostly has the terminator right behind the keyword: the read
+// position moves past it after the callback, as RTIP_EndElement moves it.
+int RTIP_DecodeNoParameters(RTIP_ElementState* st) {
+  RTI_FileContext* ctx = Ctx();
+  unsigned char* at = ctx->readPos;
+  if (ctx->encoding == RTI_ENC_BINARY || at >= ctx->dataEnd || (*at != ';' && *at != '/'))
+    return NoParametersGenerally(st);
+  const int called = RTIP_CallBackNone(st);
+  if (called == 1) return 1;
+  ctx->readPos = at + 1;
+  return called == 2 ? 1 : 0;
 }
 
 int RTIP_DecodeNoOp(RTIP_ElementState* st) {

@@ -398,11 +398,15 @@ inline int RTIP_CallBackNone(RTIP_ElementState* st) {
   RTI_ElementInfo info{st->code, st->user};
   return RTIP_CallbackAnswer(reinterpret_cast<RTI_CallbackNone>(cb)(&info));
 }
-inline int RTIP_CallBackRecord(RTIP_ElementState* st, void* record) {
-  RTI_Callback cb = RTIP_Current()->callbacks[st->code];
+// A decoder that holds the current file's context passes it along.
+inline int RTIP_CallBackRecord(const RTI_FileContext* ctx, RTIP_ElementState* st, void* record) {
+  RTI_Callback cb = ctx->callbacks[st->code];
   if (!cb) return 0;
   RTI_ElementInfo info{st->code, st->user};
   return RTIP_CallbackAnswer(reinterpret_cast<RTI_CallbackRecord>(cb)(&info, record));
+}
+inline int RTIP_CallBackRecord(RTIP_ElementState* st, void* record) {
+  return RTIP_CallBackRecord(RTIP_Current(), st, record);
 }
 // Ends a binary element after its parameters were read, or adds the scanned
 // characters to the read position in clear text.

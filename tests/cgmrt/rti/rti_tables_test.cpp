@@ -176,3 +176,30 @@ TEST_F(TableReader, HeadersReadAlikeWhateverTheTextAfterThem) {
     EXPECT_EQ(padded.lines, near.lines) << c.element;
   }
 }
+
+// A header spelled byte for byte as one read before is the same element;
+// one that starts alike but differs in any byte, or goes on past the first
+// spelling's end, is read afresh: after each first spelling, read twice,
+// the second reads as it does where the file ends soon after it.
+TEST_F(TableReader, HeadersSpelledAsBeforeReadAlike) {
+  const std::string firsts[] = {"ENDPIC;", "BEGPICBODY;", "BEGPICBODY ;", "RECT(1,2)(3,4);"};
+  const std::string seconds[] = {
+      "ENDPIC;",    "ENDPIC$;",     "ENDPIC_ ;",       "ENDPICBODY;", "ENDPIC\xe9;",
+      "ENDPI;",     "endpic;",      "ENDPIC(;",        "BEGPICBODY;", "BEGPICBODYX;",
+      "BEGPICBOD;", "BEGPICBODY$;", "RECT(5,6)(7,8);", "RECTX;",      std::string("RECT\0;", 6),
+  };
+  const std::string head = "BEGMF 'x';\n";
+  const std::string padding = "\n%" + std::string(40000, 'x') + "%\n";
+  for (const std::string& first : firsts)
+    for (const std::string& second : seconds) {
+      const std::string body = head + first + "\n" + first + "\n" + second + "\nENDMF;\n";
+      int result, error, paddedResult, paddedError;
+      const Trace near = RunData(body, &result, &error);
+      const int64_t nearStop = RTI_GetStopOffset();
+      const Trace padded = RunData(body + padding, &paddedResult, &paddedError);
+      EXPECT_EQ(paddedResult, result) << first << second;
+      EXPECT_EQ(result != 0 ? paddedError : 0, result != 0 ? error : 0) << first << second;
+      EXPECT_EQ(RTI_GetStopOffset(), nearStop) << first << second;
+      EXPECT_EQ(padded.lines, near.lines) << first << second;
+    }
+}
