@@ -62,6 +62,12 @@ float MaxOf(float x, float y) {
 }
 
 void OrderBox(const float* in, float* out) {
+  // A box already in increasing order on both axes is its own answer (every
+  // picture's extent, as transformed, is one).
+  if (in[0] < in[2] && in[1] < in[3]) {
+    std::memcpy(out, in, 4 * sizeof(float));
+    return;
+  }
   out[0] = MinOf(in[0], in[2]);
   out[1] = MinOf(in[1], in[3]);
   out[2] = MaxOf(in[0], in[2]);
