@@ -409,13 +409,14 @@ void ZXK_RestoreStructureCallbacks(void) {
 }
 
 void ZXK_ResetStructureReader(void) {
-  ZXK_EndHotspot(ZXK_GetLoadContext());
+  ZXK_LoadContext* context = ZXK_GetLoadContext();
+  ZXK_EndHotspot(context);
   gReader.counting = 1;
   gReader.depth = 0;
   gReader.skipping = 0;
   ZXK_RestoreStructureCallbacks();
   // Structures left open by an earlier picture go with their entries.
-  ZXK_StructureStack* stack = ZXK_GetLoadContext()->stack;
+  ZXK_StructureStack* stack = context->stack;
   while (stack && stack->depth > 1) {
     ZXK_StructureEntry entry{};
     ZXK_PopStructure(stack, &entry);
