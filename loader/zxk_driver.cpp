@@ -513,7 +513,8 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     ZXK_AttachMetafileState(sheet);
     fresh = true;
   }
-  ZXK_MetafileState* state = ZXK_OwnMetafileState(sheet);
+  // A copy of the start is a block of the sheet's own already.
+  ZXK_MetafileState* state = started ? sheet->metafileState : ZXK_OwnMetafileState(sheet);
   if (!state) {
     Fail();
     return 1;
