@@ -57,7 +57,9 @@ int OB_ReadCgmPicture(const char* path, OB_Sheet* sheet, const ZXK_PictureSettin
     if (sheet->patternTable)
       OB_PatternTableMerge(OB_SheetPatternsToWrite(defaults), sheet->patternTable);
   }
-  OB_RebuildSheetActiveGroups(nullptr, sheet, settings ? settings->activeGroupFlags : 1);
+  // A sheet without groups has no active groups to rebuild (most pictures).
+  if (OB_SheetMoreOf(sheet)->groups.head)
+    OB_RebuildSheetActiveGroups(nullptr, sheet, settings ? settings->activeGroupFlags : 1);
   OB_SetLastError(OB_ERR_NONE);
   return 0;
 }

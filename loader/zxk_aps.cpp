@@ -35,6 +35,17 @@
 namespace {
 
 ZXK_StructureReader gReader;
+// Whether the reader (its hotspot and callbacks included) may hold other
+// values than ZXK_ResetStructureReader leaves: set by every function here
+// that writes the reader, by the element callbacks that lead to them and
+// by every hand-out of the reader (ZXK_GetStructureReader), cleared by the
+// reset. A picture without structures leaves it clear, so the next one
+// finds nothing to reset.
+bool gReaderTouched = true;
+
+void Touch() {
+  gReaderTouched = true;
+}
 
 // ---- member access ---------------------------------------------------------
 
@@ -101,16 +112,20 @@ ZXK_LoadContext* Ctx(RTI_ElementInfo* info) {
   return static_cast<ZXK_LoadContext*>(info->user);
 }
 int BeginCallback(RTI_ElementInfo* info, void* record) {
+  Touch();
   return ZXK_BeginStructure(Ctx(info), static_cast<const RTI_BeginAps*>(record));
 }
 int AttributeCallback(RTI_ElementInfo* info, void* record) {
+  Touch();
   if (!gReader.attribute) return 1;
   return gReader.attribute(Ctx(info), static_cast<const RTI_ApsAttribute*>(record));
 }
 int BodyCallback(RTI_ElementInfo* info) {
+  Touch();
   return gReader.body ? gReader.body(Ctx(info)) : 1;
 }
 int EndCallback(RTI_ElementInfo* info) {
+  Touch();
   return gReader.end ? gReader.end(Ctx(info)) : 1;
 }
 
@@ -399,6 +414,7 @@ int ZXK_EndGroupProperty(ZXK_LoadContext* context) {
 // ---- reader state -------------------------------------------------------------
 
 ZXK_StructureReader* ZXK_GetStructureReader(void) {
+  Touch();  // the caller may write it
   return &gReader;
 }
 
@@ -409,18 +425,24 @@ void ZXK_RestoreStructureCallbacks(void) {
 }
 
 void ZXK_ResetStructureReader(void) {
-  ZXK_EndHotspot(ZXK_GetLoadContext());
+  ZXK_LoadContext* context = ZXK_GetLoadContext();
+  if (!gReaderTouched && !(context->stack && context->stack->depth > 1)) {
+    context->currentGroup = nullptr;  // as ending the hotspot does
+    return;
+  }
+  ZXK_EndHotspot(context);
   gReader.counting = 1;
   gReader.depth = 0;
   gReader.skipping = 0;
   ZXK_RestoreStructureCallbacks();
   // Structures left open by an earlier picture go with their entries.
-  ZXK_StructureStack* stack = ZXK_GetLoadContext()->stack;
+  ZXK_StructureStack* stack = context->stack;
   while (stack && stack->depth > 1) {
     ZXK_StructureEntry entry{};
     ZXK_PopStructure(stack, &entry);
     ZXK_FreeStructureEntry(&entry);
   }
+  gReaderTouched = false;
 }
 
 void ZXK_RegisterStructureCallbacks(int file) {
@@ -434,6 +456,7 @@ void ZXK_RegisterStructureCallbacks(int file) {
 // ---- BEGIN ------------------------------------------------------------------------
 
 int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
+  Touch();
   if (!context || !element) return 0;
   bool ok = true;
   std::string identifier = Text(element->identifier, &ok);
@@ -500,6 +523,7 @@ int ZXK_BeginStructure(ZXK_LoadContext* context, const RTI_BeginAps* element) {
 }
 
 int ZXK_BeginGroupStructure(ZXK_LoadContext* context, const char* identifier, const char* type) {
+  Touch();
   OB_MetafileGroupNames names{identifier, type};
   // A group made anew is not listed yet: the structure owns it until its
   // body registers it.
@@ -524,6 +548,7 @@ int ZXK_BeginGroupStructure(ZXK_LoadContext* context, const char* identifier, co
 }
 
 int ZXK_GroupBodyCallback(ZXK_LoadContext* context) {
+  Touch();
   if (gReader.depth > 1 || gReader.skipping) return 1;
   gReader.body = nullptr;
   gReader.attribute = ZXK_StructureAttribute;
@@ -549,6 +574,7 @@ int ZXK_RegisterGroup(ZXK_LoadContext* context) {
 }
 
 int ZXK_GroupEndCallback(ZXK_LoadContext* context) {
+  Touch();
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   if (top && top->kind == ZXK_ENTRY_GROUP_PROPERTY) return ZXK_EndStructure(context);
   if (gReader.counting && gReader.depth > 0) gReader.depth--;
@@ -580,10 +606,12 @@ int ZXK_EndDecoration(ZXK_LoadContext* context) {
 }
 
 void ZXK_SetShapeEnd(void) {
+  Touch();
   if (!gReader.hotspot.open) gReader.end = ZXK_EndStructure;
 }
 
 void ZXK_ResumeEnclosingEnd(ZXK_LoadContext* context) {
+  Touch();
   if (gReader.hotspot.open)
     gReader.end = ZXK_HotspotEndStruct;
   else if (context->currentGroup)
@@ -591,6 +619,7 @@ void ZXK_ResumeEnclosingEnd(ZXK_LoadContext* context) {
 }
 
 int ZXK_EndStructure(ZXK_LoadContext* context) {
+  Touch();
   if (gReader.counting && gReader.depth > 0) gReader.depth--;
   ZXK_StructureEntry* top = ZXK_TopStructure(context->stack);
   if (!top) return 0;

@@ -695,7 +695,9 @@ float ZXK_FindShading(int index) {
 }
 
 void ZXK_FreeShadingTable(void) {
-  gShading.clear();
+  // Every picture starts here and few ever add a shading: clearing an empty
+  // table would still wipe its buckets.
+  if (!gShading.empty()) gShading.clear();
 }
 
 int ZXK_ShadeColor(int32_t* out, const int32_t* colour, float fraction) {

@@ -513,7 +513,8 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     ZXK_AttachMetafileState(sheet);
     fresh = true;
   }
-  ZXK_MetafileState* state = ZXK_OwnMetafileState(sheet);
+  // A copy of the start is a block of the sheet's own already.
+  ZXK_MetafileState* state = started ? sheet->metafileState : ZXK_OwnMetafileState(sheet);
   if (!state) {
     Fail();
     return 1;
@@ -579,8 +580,11 @@ int ZXK_ReadPicture(OB_Sheet* sheet, const ZXK_PictureSettings* settings, ZXK_Pr
     // takes it without comparing them.
     OB_SetSheetDefaults(sheet, gLastEnd.afterIsKept ? gKeptDefaults : &gLastEnd.after,
                         &gKeptDefaults);
-    ZXK_FixMarkerExtents(sheet, gContext.polymarkers.data(), gContext.polymarkers.size());
-    gContext.polymarkers.clear();
+    // Most pictures make no polymarker: then there is no extent to fix.
+    if (!gContext.polymarkers.empty()) {
+      ZXK_FixMarkerExtents(sheet, gContext.polymarkers.data(), gContext.polymarkers.size());
+      gContext.polymarkers.clear();
+    }
     ZXK_ShareMetafileState(sheet, &gKeptState, 1);
   } else {
     unsigned char before[OB_SHEET_BUNDLE_BYTES];

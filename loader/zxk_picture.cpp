@@ -61,11 +61,21 @@ float MaxOf(float x, float y) {
   return std::fmax(x, y);
 }
 
-void OrderBox(const float* in, float* out) {
+[[gnu::noinline]] void OrderBoxApart(const float* in, float* out) {
   out[0] = MinOf(in[0], in[2]);
   out[1] = MinOf(in[1], in[3]);
   out[2] = MaxOf(in[0], in[2]);
   out[3] = MaxOf(in[1], in[3]);
+}
+
+inline void OrderBox(const float* in, float* out) {
+  // A box already in increasing order on both axes is its own answer (every
+  // picture's extent, as transformed, is one), found in place.
+  if (in[0] < in[2] && in[1] < in[3]) {
+    std::memcpy(out, in, 4 * sizeof(float));
+    return;
+  }
+  OrderBoxApart(in, out);
 }
 
 void ExtendBox(float* box, const float* by) {

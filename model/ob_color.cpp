@@ -295,14 +295,11 @@ int EntryCount(const UT_Dict* table) {
   return table->list ? table->list->count : 0;
 }
 
-}  // namespace
-
-int OB_ColorTableMerge(UT_Dict* destination, UT_Dict* source) {
-  if (!destination || !source || RefuseShared(destination, "OB_ColorTableMerge")) return 0;
+// The merge itself, apart from the check that answers most calls (every
+// picture of a drawing merges the shared table into the default sheet's
+// again) without its set-up.
+[[gnu::noinline]] int MergeColors(UT_Dict* destination, UT_Dict* source) {
   const bool fromShared = source == gSharedTable;
-  if (fromShared && gSharedMerge.serial == destination->serial &&
-      gSharedMerge.count == EntryCount(destination) && gSharedMerge.edits == destination->edits)
-    return 1;
   bool failed = false, added = false;
   OB_TableForEach(source, [&](UT_DictEntry* e) {
     const OB_ColorEntry* c = AsColor(e);
@@ -317,6 +314,16 @@ int OB_ColorTableMerge(UT_Dict* destination, UT_Dict* source) {
   if (fromShared && !failed && !added)
     gSharedMerge = {destination->serial, EntryCount(destination), destination->edits};
   return failed ? 0 : 1;
+}
+
+}  // namespace
+
+int OB_ColorTableMerge(UT_Dict* destination, UT_Dict* source) {
+  if (!destination || !source || RefuseShared(destination, "OB_ColorTableMerge")) return 0;
+  if (source == gSharedTable && gSharedMerge.serial == destination->serial &&
+      gSharedMerge.count == EntryCount(destination) && gSharedMerge.edits == destination->edits)
+    return 1;
+  return MergeColors(destination, source);
 }
 
 OB_ColorEntry** OB_ColorTableList(UT_Dict* table, int* count) {

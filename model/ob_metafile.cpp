@@ -437,8 +437,9 @@ bool SameBytes(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Whether two states that differ in some byte hold the same values (below).
-bool SameValuesApart(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
+// Whether two states that differ in some byte hold the same values (below);
+// apart, so that the usual answer of SameState costs no set-up of this one.
+[[gnu::noinline]] bool SameValuesApart(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
   if (!SamePlainBytes(a, b)) return false;
   if (a.colorTable != b.colorTable &&
       (!a.colorTable || !b.colorTable ||
@@ -458,13 +459,24 @@ bool SameValuesApart(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
 // Colour references compare as the entries they point at, so that states of
 // sheets of one colour table only can be equal. Bytes left unused inside the
 // bundles may make equal states unequal, never the other way round.
-bool SameState(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
+inline bool SameState(const ZXK_MetafileState& a, const ZXK_MetafileState& b) {
   return SameBytes(a, b) || SameValuesApart(a, b);
 }
 
 // A copy of `from` in a block of its own, its lists and tables copied (the
 // colour table held); null when memory runs out.
 ZXK_MetafileState* CopyState(const ZXK_MetafileState& from) {
+  // The usual copy, a picture's start state into the block the picture
+  // before let go of: neither holds a list and the spare holds the table
+  // already, so the record is taken over byte for byte.
+  if (StateBlock* spare = gSpareBlock; spare && from.colorTable &&
+                                       spare->state.colorTable == from.colorTable &&
+                                       !HoldsLists(from) && !HoldsLists(spare->state)) {
+    gSpareBlock = nullptr;
+    std::memcpy(static_cast<void*>(&spare->state), &from, sizeof from);
+    spare->holders = 1;
+    return &spare->state;
+  }
   bool tableHeld = false;
   StateBlock* block = NewStateBlock(from.colorTable, &tableHeld);
   if (!block) return nullptr;
@@ -550,7 +562,8 @@ int ZXK_SameAsKeptState(const OB_Sheet* sheet, const ZXK_MetafileState* kept) {
 void ZXK_ShareMetafileState(OB_Sheet* sheet, ZXK_MetafileState** kept, int same) {
   ZXK_MetafileState* mine = sheet ? sheet->metafileState : nullptr;
   if (!mine || !kept || mine == *kept) return;
-  if (!Comparable(sheet, mine)) return;
+  // A sheet found the same as a kept state was comparable then.
+  if (!(same == 1 && *kept) && !Comparable(sheet, mine)) return;
   if (*kept && (same == 1 || SameState(*mine, **kept))) {
     ++BlockOf(*kept)->holders;
     LetGo(mine);

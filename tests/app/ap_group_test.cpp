@@ -199,4 +199,31 @@ TEST_F(Groups, BlinkStepsAlternateAndStop) {
   EXPECT_EQ(window_->properties.displayMode, 0);
 }
 
+// Each picture of a drawing starts outside the structures the pictures
+// before it left open, whether or not the picture just before it had any;
+// an open structure keeps its own content (a nested one joins the group
+// around it).
+using PictureGroups = grouptest::GroupTest;
+TEST_F(PictureGroups, ALaterPictureStartsOutsideTheStructuresLeftOpen) {
+  const std::string open = "BEGAPS 'g' 'grobject' STLIST;\nBEGAPSBODY;\nRECT (5,5) (45,45);\n";
+  const std::string nested = "BEGAPS 'n' 'grobject' STLIST;\nBEGAPSBODY;\n" + open;
+  const std::string plain = "RECT (50,50) (60,60);\n";
+  Load({GroupPicture("a", open), GroupPicture("b", plain), GroupPicture("c", nested),
+        GroupPicture("d", plain), GroupPicture("e", plain),
+        GroupPicture("f", Grobject("x", 5, 5, 45, 45)), GroupPicture("g", plain)});
+  const struct {
+    const char* sheet;
+    int groups;
+  } cases[] = {{"a", 1}, {"b", 0}, {"c", 1}, {"d", 0}, {"e", 0}, {"f", 1}, {"g", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    OB_Sheet* sheet = SheetNamed(c.sheet);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(OB_SheetMoreOf(sheet)->groups.count, c.groups);
+    if (c.groups == 0) {
+      EXPECT_EQ(sheet->objects.count, 1);
+    }
+  }
+}
+
 }  // namespace

@@ -38,8 +38,8 @@ class MetafileStateCopyTest : public ::testing::Test {
 
 // Each copy is let go of before the next is made, so every copy is made in
 // the block the one before left: whatever that block held (lists, another
-// table), the copy holds exactly its source's values, and nothing is
-// freed twice or left behind.
+// table, a value written after it was copied), the copy holds exactly its
+// source's values, and nothing is freed twice or left behind.
 TEST_F(MetafileStateCopyTest, CopiesMadeInTurnHoldTheirSourcesOnly) {
   const ZXK_MetafileState* order[] = {&plain_,   &plain_, &lists_,   &plain_,
                                       &colours_, &plain_, &colours_, &lists_};
@@ -60,6 +60,7 @@ TEST_F(MetafileStateCopyTest, CopiesMadeInTurnHoldTheirSourcesOnly) {
     ZXK_IndexColor(copy, 3, rgb);
     ZXK_IndexColor(source, 3, want);
     EXPECT_EQ(std::memcmp(rgb, want, sizeof rgb), 0);
+    copy->vdcExtent[2] = 77.0f;  // as a picture read into the copy would
     ZXK_LetGoMetafileState(&copy);
   }
 }
