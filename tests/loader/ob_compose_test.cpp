@@ -135,7 +135,7 @@ TEST_F(ComposeTest, AnInvisibleFirstSheetIsSkipped) {
 }
 
 TEST_F(ComposeTest, APlaceholderGivesItsFrameAsThreeObjects) {
-  redline->properties.placeholder = 1;
+  OB_OwnSheetMore(redline)->placeholder = 1;
   ASSERT_NE(Compose(All(), {0, 0, 1, 0, 1}), nullptr);
   const std::vector<OB_Object*> objects = Objects(composed);
   ASSERT_EQ(objects.size(), 6u);
