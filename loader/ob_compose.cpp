@@ -307,7 +307,7 @@ OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
     }
     OB_ColorEntry* override = nullptr;
     if (o.colorOverride == 1) OB_ComposeOverrideColor(composed, s, window, &override);
-    if (o.placeholderFrames == 0 || !OB_SheetPlaceholder(s)) {
+    if (o.placeholderFrames == 0 || !OB_IsPlaceholderSheet(s)) {
       ok = CopySheetObjects(composed, s, override);
     } else {
       ok = OB_ComposePlaceholderFrame(context, composed, s, override, background) == 1;

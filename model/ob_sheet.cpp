@@ -233,6 +233,7 @@ int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags
     OB_SheetMore* more = OB_OwnSheetMore(sheet);
     if (!more) return 1;
     more->placeholder = src->placeholder;
+    sheet->isPlaceholder = src->placeholder != 0;
   }
   if ((flags & OB_SP_FILE_NAME) && !SetHeldText(&dst->fileName, &gLastFileName, src->fileName))
     return OB_Fail(OB_ERR_NO_MEMORY);
@@ -730,6 +731,7 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
   FreeSheetStrings(sheet);
   sheet->properties = OB_SheetMainProperties{};
   if (sheet->more) sheet->more->placeholder = 0;
+  sheet->isPlaceholder = 0;
   return InitClearedSheet(sheet, properties);
 }
 
@@ -755,7 +757,7 @@ void OB_FreeSheetRecord(OB_Sheet* sheet) {
   OB_ColorTableDestroy(sheet->colorTable);
   if (sheet->patternTable) OB_PatternTableDestroy(sheet->patternTable);
   sheet->colorTable = sheet->patternTable = nullptr;
-  OB_RemoveAllObjects(sheet);
+  OB_ReleaseSheetObjects(sheet);
   // The box index and the groups lie in the rarely used parts.
   if (sheet->more) OB_ForgetSheetBoxIndex(sheet);
   ZXK_DropMetafileState(sheet);

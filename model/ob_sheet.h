@@ -164,7 +164,8 @@ struct OB_SheetMore {
   OB_Sheet* extensionSheet;
   OB_BoxIndex* boxIndex;  // the objects' boxes in list order, built on demand (ob_boxindex.cpp)
   // Not 0: the sheet is drawn as a frame of its extent (OB_SP_PLACEHOLDER).
-  // Read through OB_SheetPlaceholder.
+  // Read through OB_SheetPlaceholder, or OB_IsPlaceholderSheet for whether
+  // it is set; written only with OB_Sheet::isPlaceholder beside it.
   int32_t placeholder;
   int32_t hotspotCount;
 };
@@ -201,6 +202,9 @@ struct OB_Sheet {
   // 1: the metafile's strings are read as 16-bit text, else 0 (no other
   // value is stored: small, beside the byte above).
   int8_t textEncoding;
+  // 1 when OB_SheetMore::placeholder is not 0: asked of every sheet drawn,
+  // so kept here, in bytes the record has spare.
+  uint8_t isPlaceholder;
   // A name this short is kept here, properties.name pointing at it, so that
   // a sheet named after its picture ("name.N") takes no block of its own.
   // Set through OB_SetSheetName only.
@@ -283,10 +287,13 @@ const OB_SheetMore* OB_SheetMoreOf(const OB_Sheet* sheet);
 // The sheet's own rarely used parts for writing, made empty the first time;
 // null when memory ran out.
 OB_SheetMore* OB_OwnSheetMore(OB_Sheet* sheet);
-// The sheet's placeholder mark (OB_SheetMore::placeholder), read where
-// every sheet drawn is asked.
+// The sheet's placeholder mark (OB_SheetMore::placeholder), and whether it
+// is set: every sheet drawn is asked that.
 inline int32_t OB_SheetPlaceholder(const OB_Sheet* sheet) {
-  return sheet->more ? sheet->more->placeholder : 0;
+  return sheet->isPlaceholder ? sheet->more->placeholder : 0;
+}
+inline bool OB_IsPlaceholderSheet(const OB_Sheet* sheet) {
+  return sheet->isPlaceholder != 0;
 }
 // Sets the sheet's name (null: none), kept in the record when short; 1 when
 // memory ran out (the sheet keeps its name). Every change of a sheet's name

@@ -680,7 +680,9 @@ TEST_F(SheetTest, ColourNamesAndRarelyUsedPartsWrittenOnOneSheetStayItsOwn) {
   EXPECT_EQ(OB_FindGroup(a, "pumps"), made);
   EXPECT_EQ(OB_SheetMoreOf(c)->creator, nullptr);
   EXPECT_EQ(OB_SheetPlaceholder(a), 1);
+  EXPECT_TRUE(OB_IsPlaceholderSheet(a));
   EXPECT_EQ(OB_SheetPlaceholder(c), 0);
+  EXPECT_FALSE(OB_IsPlaceholderSheet(c));
   OB_SheetProperties* copy = nullptr;
   ASSERT_EQ(OB_GetSheetProperties(a, &copy, OB_SP_ALL), 0);
   EXPECT_EQ(copy->placeholder, 1);
@@ -695,6 +697,7 @@ TEST_F(SheetTest, ColourNamesAndRarelyUsedPartsWrittenOnOneSheetStayItsOwn) {
   ASSERT_EQ(OB_InitSheetDefaults(a, nullptr), 0);
   EXPECT_EQ(OB_SheetMoreOf(a)->creator, nullptr);
   EXPECT_EQ(OB_SheetPlaceholder(a), 0);
+  EXPECT_FALSE(OB_IsPlaceholderSheet(a));
   EXPECT_EQ(a->properties.colorName, nullptr);
   EXPECT_EQ(OB_FindGroup(a, "pumps"), made);
 }
