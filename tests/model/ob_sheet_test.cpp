@@ -76,7 +76,9 @@ TEST_F(SheetTest, ManySheetsComeAndGoWithTheirTablesWhole) {
     OB_Sheet* sheet = Add(i % 3 == 0 ? 0 : 1, ("s" + std::to_string(i)).c_str());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(OB_SheetUserDataOf(sheet), nullptr) << i;
-    if (i % 5 == 0) ASSERT_EQ(OB_SetSheetUserData(sheet, &userData), 0);
+    if (i % 5 == 0) {
+      ASSERT_EQ(OB_SetSheetUserData(sheet, &userData), 0);
+    }
     // Some tables grow past the basic colours.
     if (i % 7 == 0) {
       for (int c = 0; c < 12; ++c)
