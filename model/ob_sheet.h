@@ -199,8 +199,8 @@ struct OB_Sheet {
   uint32_t extentChanges;
   // 0 a plain record, 1 one with its tables from the heap, 2 from a slab.
   uint8_t pooledBlock;
-  // 1: the metafile's strings are read as 16-bit text, else 0 (no other
-  // value is stored: small, beside the byte above).
+  // 1: the metafile's strings are read as 16-bit text, else 0 (a byte: no
+  // other value is ever stored).
   int8_t textEncoding;
   // 1 when OB_SheetMore::placeholder is not 0: asked of every sheet drawn,
   // so kept here, in bytes the record has spare.
