@@ -287,7 +287,7 @@ int AP_AnimateGroups(OB_Window* window, const char* const* sheetNames, int allSh
         (sheet->flags & OB_SHEET_NO_DRAW) != 0)
       continue;
     const bool sheetMoves = !byGroups && movingSheets.count(sheet) != 0;
-    if (sheet->properties.placeholder != 0) {
+    if (OB_IsPlaceholderSheet(sheet)) {
       items.push_back(Item{sheet, sheetMoves});
       continue;
     }

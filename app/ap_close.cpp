@@ -454,7 +454,7 @@ int AP_BuildSheetTable(OB_Window* window) {
     r.type = Place(&texts, types[i]);
     r.text = Place(&texts, "");
     r.visible = s->properties.visibility ? 1 : 0;
-    r.boundary = s->properties.placeholder ? 1 : 0;
+    r.boundary = OB_IsPlaceholderSheet(s) ? 1 : 0;
     AP_PlacementInView p{s, s->properties.scale, s->properties.xOffset, s->properties.yOffset};
     AP_GetSheetPlacementInView(&p);
     r.scale = p.scale, r.xOffset = p.x, r.yOffset = p.y;

@@ -371,15 +371,18 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     if (pictureType != 5 && properties->type != OB_SHEET_LIBRARY) properties->type = pictureType;
     if (!pictureName[0]) CopyName(pictureName, nameOfFile());
   }
-  char sheetName[AP_SHEET_NAME_SIZE];
+  // Two name buffers: the sheet's name, and the next picture's, which the
+  // read writes and which then names the next sheet where it lies.
+  char nameBuffers[2][AP_SHEET_NAME_SIZE];
+  char* sheetName = nameBuffers[0];
   CopyName(sheetName, properties->name && *properties->name ? properties->name : pictureName);
   // A batch names the sheet among the names it keeps, without going over
   // the window's sheets.
   AP_SheetNames* batchNames = AP_BatchSheetNames(window, batch);
   if (batchNames)
-    AP_MakeUniqueSheetName(window, batchNames, sheetName, sizeof sheetName, nullptr);
+    AP_MakeUniqueSheetName(window, batchNames, sheetName, AP_SHEET_NAME_SIZE, nullptr);
   else
-    AP_MakeUniqueName(window, sheetName, sizeof sheetName, nullptr);
+    AP_MakeUniqueName(window, sheetName, AP_SHEET_NAME_SIZE, nullptr);
   char* requestedName = properties->name;
   properties->name = sheetName;
 
@@ -470,7 +473,8 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
       OB_PutSheetProperties(sheet, &colour, OB_SP_STRING5);
     }
     int nextType = 0;
-    char nextName[AP_SHEET_NAME_SIZE];  // a C string: only its start is cleared
+    // A C string: only its start is cleared.
+    char* nextName = sheetName == nameBuffers[0] ? nameBuffers[1] : nameBuffers[0];
     nextName[0] = '\0';
     if (path) {
       if (OB_ReadCgmPicture(path, sheet, &settings, nullptr, nullptr, &nextType, nextName) != 0) {
@@ -542,16 +546,18 @@ int AP_ReadCgmIntoSheetsBatch(OB_Window* window, OB_View* view, OB_SheetProperti
     backgroundChanged = true;
     if (nextName[0] == 'P' && std::strcmp(nextName, "Picture") == 0)
       CopyName(nextName, nameOfFile());
-    CopyName(sheetName, nextName);
+    // The read cut the name to fit (as the file's name is cut).
+    sheetName = nextName;
+    properties->name = sheetName;
     if (batchNames) {
-      AP_MakeUniqueSheetName(window, batchNames, sheetName, sizeof sheetName, nullptr);
+      AP_MakeUniqueSheetName(window, batchNames, sheetName, AP_SHEET_NAME_SIZE, nullptr);
     } else if (namesCollected ? AP_TakeSheetName(&names, sheet->properties.name) != 0
                               : AP_CollectSheetNames(window, &names) != 0) {
       namesCollected = true;
-      AP_MakeUniqueSheetName(window, &names, sheetName, sizeof sheetName, nullptr);
+      AP_MakeUniqueSheetName(window, &names, sheetName, AP_SHEET_NAME_SIZE, nullptr);
     } else {
       namesCollected = false;
-      AP_MakeUniqueName(window, sheetName, sizeof sheetName, nullptr);
+      AP_MakeUniqueName(window, sheetName, AP_SHEET_NAME_SIZE, nullptr);
     }
     if (properties->type != OB_SHEET_LIBRARY) properties->type = nextType;
   }

@@ -72,7 +72,7 @@ void* UserData(OB_Sheet* sheet) {
 
 int AP_CreateSheetData(OB_Sheet* sheet) {
   if (!sheet) return 0;
-  AP_FreeSheetData(sheet);
+  if (UserData(sheet)) AP_FreeSheetData(sheet);
   OB_SetSheetUserData(sheet, DefaultMark());
   return 1;
 }
@@ -512,8 +512,13 @@ int AP_TakeSheetName(AP_SheetNames* names, const char* name) {
     const AP_SheetNames::Made& made = names->made;
     if (madeStem && std::strncmp(name, made.text, sizeof made.text) == 0 &&
         TakeNumbered(*names, madeStem->second, std::string_view(made.text, made.length),
-                     made.number))
+                     made.number)) {
+      // Its number was the first its name could take; the next name made
+      // from that name starts after it.
+      if (auto* next = names->lastNumber.at; next && next->second == long{made.number})
+        ++next->second;
       return 1;
+    }
     AddName(names, name);
   } catch (const std::bad_alloc&) {
     return 0;

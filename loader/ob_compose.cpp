@@ -22,7 +22,7 @@
 namespace {
 
 bool TakesPart(const OB_Sheet* s, const OB_ComposeOptions& o) {
-  return o.allSheets != 0 || (s->properties.visibility == 1 && s->properties.placeholder != 1);
+  return o.allSheets != 0 || (s->properties.visibility == 1 && OB_SheetPlaceholder(s) != 1);
 }
 
 const char* Or(const char* text, const char* missing) {
@@ -307,7 +307,7 @@ OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
     }
     OB_ColorEntry* override = nullptr;
     if (o.colorOverride == 1) OB_ComposeOverrideColor(composed, s, window, &override);
-    if (o.placeholderFrames == 0 || !s->properties.placeholder) {
+    if (o.placeholderFrames == 0 || !OB_IsPlaceholderSheet(s)) {
       ok = CopySheetObjects(composed, s, override);
     } else {
       ok = OB_ComposePlaceholderFrame(context, composed, s, override, background) == 1;

@@ -474,18 +474,19 @@ void RemoveAll(OB_ListHead* list) {
 }
 }  // namespace
 
-void OB_RemoveAllObjects(OB_Sheet* sheet) {
-  if (!sheet) return;
-  // Every object leaves, so the list is emptied and the sheet marked once,
-  // not object by object. Each object's links end as they would had it been
-  // removed from the head: no previous, the next it had.
+namespace {
+
+// Empties the sheet's object list and lets go of the list's reference on
+// each object. Every object leaves, so the list is emptied at once, not
+// object by object; each object's links end as they would had it been
+// removed from the head: no previous, the next it had.
+void ReleaseAll(OB_Sheet* sheet) {
   OB_ListHead* list = &sheet->objects;
   OB_ListLink* l = list->head;
   list->changes += list->count;
   list->head = list->tail = nullptr;
   list->count = 0;
   if (sheet->more) sheet->more->firstImageObject = nullptr;
-  OB_MarkSheetExtentDirty(sheet);
   OB_Application* app = OB_GetApplication();
   while (l) {
     OB_ListLink* next = l->next;
@@ -496,6 +497,19 @@ void OB_RemoveAllObjects(OB_Sheet* sheet) {
     if (--object->references == 0) DisposeIn(app, object, true);
     l = next;
   }
+}
+
+}  // namespace
+
+void OB_RemoveAllObjects(OB_Sheet* sheet) {
+  if (!sheet) return;
+  // Marked once, before the objects go, for the sheet and its window.
+  OB_MarkSheetExtentDirty(sheet);
+  ReleaseAll(sheet);
+}
+
+void OB_ReleaseSheetObjects(OB_Sheet* sheet) {
+  if (sheet) ReleaseAll(sheet);
 }
 
 void OB_RemoveAllGroupObjects(OB_Group* group) {
@@ -756,7 +770,8 @@ int OB_ListObjects(void* container, void*** array, int* count) {
                                  reinterpret_cast<OB_Sheet***>(array), count);
     case OB_KIND_SHEET: {
       auto* sheet = static_cast<OB_Sheet*>(container);
-      const int64_t wanted = static_cast<int64_t>(sheet->objects.count) - sheet->hotspotCount;
+      const int64_t wanted =
+          static_cast<int64_t>(sheet->objects.count) - OB_SheetMoreOf(sheet)->hotspotCount;
       if (wanted <= 0) return 0;
       auto** out = static_cast<void**>(std::malloc(static_cast<size_t>(wanted) * sizeof(void*)));
       if (!out) return Fail(OB_ERR_NO_MEMORY);

@@ -160,6 +160,9 @@ int OB_InsertObject(void* container, OB_Object* object, OB_ListLink* after, int 
 // parent stay for reinsertion. Refused (error 5) for an object not listed.
 int OB_RemoveObject(OB_Object* object);
 void OB_RemoveAllObjects(OB_Sheet* sheet);
+// OB_RemoveAllObjects for a sheet being freed: neither the sheet nor its
+// window is told, as nothing will read them of it again.
+void OB_ReleaseSheetObjects(OB_Sheet* sheet);
 void OB_RemoveAllGroupObjects(OB_Group* group);
 int OB_DisposeObject(OB_Object* object);
 int OB_FreeObjectOnRelease(OB_Object* object);

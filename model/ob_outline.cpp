@@ -267,7 +267,7 @@ void OutlineWriter::Instance(OB_Object* object, const UT_Transform* t) {
     error_ = OB_ERR_BAD_OBJECT;
     return;
   }
-  if (symbol->properties.placeholder != 0) {
+  if (OB_IsPlaceholderSheet(symbol)) {
     // The extent already lies where the instance matrix put it: only the
     // sheet placement remains to be applied.
     Box(instance->extent, t, OB_POINT_SELECTED);
@@ -536,7 +536,7 @@ int OB_CountOutlineRecords(OB_Object* object) {
     case OB_KIND_SYMBOL_INSTANCE: {
       OB_Sheet* symbol = static_cast<HV_SymbolInstanceObject*>(record)->symbol;
       if (symbol == nullptr) return 0;
-      if (symbol->properties.placeholder != 0) return 1;
+      if (OB_IsPlaceholderSheet(symbol)) return 1;
       DepthGuard depth;
       if (!depth.ok) return 0;
       int n = 0;
@@ -590,7 +590,7 @@ int OB_GetSheetOutlines(OB_SheetOutlineRequest* r) {
   if (OB_RecordKind(r->sheet) != OB_KIND_SHEET) return OB_Fail(OB_ERR_BAD_OBJECT);
   OB_Sheet* sheet = r->sheet;
   const UT_Transform placement = OB_SheetPlacement(sheet);
-  if (sheet->properties.placeholder != 0) {
+  if (OB_IsPlaceholderSheet(sheet)) {
     auto* block = static_cast<OB_PolylineGeometry*>(std::calloc(1, sizeof(OB_PolylineGeometry)));
     OB_Point* points = static_cast<OB_Point*>(std::calloc(5, sizeof(OB_Point)));
     if (block == nullptr || points == nullptr) {

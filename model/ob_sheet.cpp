@@ -228,7 +228,13 @@ int PutProperties(OB_Sheet* sheet, const OB_SheetProperties* src, uint32_t flags
     OB_NoteSheetChange(sheet);
   if (!CopyPlacementAndType(dst, src, flags)) return 1;
   if ((flags & OB_SP_NAME) && SetName(sheet, src->name) != 0) return OB_Fail(OB_ERR_NO_MEMORY);
-  if (flags & OB_SP_PLACEHOLDER) dst->placeholder = src->placeholder;
+  // Most sheets are no placeholders: a 0 needs no block of their own.
+  if ((flags & OB_SP_PLACEHOLDER) && (src->placeholder != 0 || sheet->more)) {
+    OB_SheetMore* more = OB_OwnSheetMore(sheet);
+    if (!more) return 1;
+    more->placeholder = src->placeholder;
+    sheet->isPlaceholder = src->placeholder != 0;
+  }
   if ((flags & OB_SP_FILE_NAME) && !SetHeldText(&dst->fileName, &gLastFileName, src->fileName))
     return OB_Fail(OB_ERR_NO_MEMORY);
   if ((flags & OB_SP_COLOR_NAME) && !SetHeldText(&dst->colorName, &gLastColorName, src->colorName))
@@ -525,7 +531,7 @@ constexpr size_t kSheetBytes = RoundUp(sizeof(OB_Sheet));
 
 // OB_Sheet::pooledBlock: a plain record, one with its tables from the heap,
 // one with its tables from a slab.
-enum : uint32_t { kPlainRecord = 0, kHeapRecord = 1, kSlabRecord = 2 };
+enum : uint8_t { kPlainRecord = 0, kHeapRecord = 1, kSlabRecord = 2 };
 
 struct SheetSlab {
   SheetSlab* next;  // in the pool's list of slabs with a record to give
@@ -567,17 +573,34 @@ bool SlabHasRoom(const SheetSlab* slab) {
   return slab->freed != nullptr || slab->carved + kSheetBytes <= kSlabBytes;
 }
 
+// A fresh slab from the system, aligned to its size, its bytes zero; null
+// when none could be had.
+SheetSlab* MapSlab() {
+  // Twice the size is mapped so that an aligned slab lies within, and the
+  // rest is given back.
+  void* mapped =
+      mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kSlabBytes - 1) & ~(uintptr_t{kSlabBytes} - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  if (const uintptr_t tail = start + 2 * kSlabBytes - (aligned + kSlabBytes); tail > 0)
+    munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
+  auto* memory = reinterpret_cast<void*>(aligned);
+  // Only a request: without huge pages the slab is used as it is.
+  madvise(memory, kSlabBytes, MADV_HUGEPAGE);
+  return static_cast<SheetSlab*>(memory);
+}
+
 // A record from the pool's slabs; null when the heap is still to be used or
-// no slab could be had.
-void* TakeSlabRecord() {
+// no slab could be had. `*zero` tells whether its bytes are zero already: a
+// record carved for the first time lies in memory the system gave zeroed.
+void* TakeSlabRecord(bool* zero) {
   if (gPool.heapBlocks < kHeapBlocksFirst) return nullptr;
   SheetSlab* slab = gPool.open;
   if (!slab) {
-    void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
-    if (!memory) return nullptr;
-    // Only a request: without huge pages the slab is used as it is.
-    madvise(memory, kSlabBytes, MADV_HUGEPAGE);
-    slab = static_cast<SheetSlab*>(memory);
+    slab = MapSlab();
+    if (!slab) return nullptr;
     *slab = SheetSlab{nullptr, nullptr, nullptr, RoundUp(sizeof(SheetSlab)), 0, false};
     ListSlab(slab);
   }
@@ -585,9 +608,11 @@ void* TakeSlabRecord() {
   if (slab->freed) {
     block = slab->freed;
     slab->freed = *static_cast<void**>(block);
+    *zero = false;
   } else {
     block = reinterpret_cast<char*>(slab) + slab->carved;
     slab->carved += kSheetBytes;
+    *zero = true;
   }
   ++slab->live;
   if (!SlabHasRoom(slab)) UnlistSlab(slab);
@@ -608,7 +633,7 @@ void GiveSheetBlock(OB_Sheet* sheet) {
   slab->freed = block;
   if (--slab->live == 0) {
     UnlistSlab(slab);
-    std::free(slab);
+    munmap(slab, kSlabBytes);
     return;
   }
   ListSlab(slab);
@@ -619,8 +644,9 @@ void GiveSheetBlock(OB_Sheet* sheet) {
 OB_Sheet* NewSheetRecord(bool pooled = false) {
   static_assert(std::is_standard_layout_v<OB_Sheet> &&
                 std::is_trivially_default_constructible_v<OB_Sheet>);
-  uint32_t kind = kPlainRecord;
-  void* block = pooled ? TakeSlabRecord() : nullptr;
+  uint8_t kind = kPlainRecord;
+  bool zero = false;
+  void* block = pooled ? TakeSlabRecord(&zero) : nullptr;
   if (block) {
     kind = kSlabRecord;
   } else {
@@ -632,7 +658,7 @@ OB_Sheet* NewSheetRecord(bool pooled = false) {
     }
   }
   auto* sheet = static_cast<OB_Sheet*>(block);
-  std::memset(static_cast<void*>(sheet), 0, sizeof(OB_Sheet));
+  if (!zero) std::memset(static_cast<void*>(sheet), 0, sizeof(OB_Sheet));
   sheet->pooledBlock = kind;
   return sheet;
 }
@@ -653,11 +679,10 @@ OB_Sheet* NewSheetWithTables() {
   return sheet;
 }
 
-// OB_InitSheetDefaults on a sheet that holds no extras and no strings (a
-// new record has none to free).
+// OB_InitSheetDefaults on a sheet whose extras, strings and properties are
+// cleared (a new record has none set).
 int InitClearedSheet(OB_Sheet* sheet, const OB_SheetProperties* properties) {
   bool ok = InitDefaults(sheet) == 0;
-  sheet->properties = OB_SheetMainProperties{};
   OB_NoteSheetChange(sheet);
   if (properties) {
     // A block whose scale is 0 cannot place the sheet: its other fields are
@@ -683,7 +708,6 @@ OB_Sheet* OB_AllocSheet(const OB_SheetProperties* properties, int withTables) {
   }
   sheet->kind = OB_KIND_SHEET;
   SetExtent(sheet, kEmptyExtent);
-  sheet->properties.scale = 1.0f;
   if (withTables) {
     if (!sheet->colorTable) {
       OB_FreeSheetRecord(sheet);
@@ -705,6 +729,9 @@ int OB_InitSheetDefaults(OB_Sheet* sheet, const OB_SheetProperties* properties) 
   // colour and names.
   FreeExtras(sheet);
   FreeSheetStrings(sheet);
+  sheet->properties = OB_SheetMainProperties{};
+  if (sheet->more) sheet->more->placeholder = 0;
+  sheet->isPlaceholder = 0;
   return InitClearedSheet(sheet, properties);
 }
 
@@ -730,7 +757,7 @@ void OB_FreeSheetRecord(OB_Sheet* sheet) {
   OB_ColorTableDestroy(sheet->colorTable);
   if (sheet->patternTable) OB_PatternTableDestroy(sheet->patternTable);
   sheet->colorTable = sheet->patternTable = nullptr;
-  OB_RemoveAllObjects(sheet);
+  OB_ReleaseSheetObjects(sheet);
   // The box index and the groups lie in the rarely used parts.
   if (sheet->more) OB_ForgetSheetBoxIndex(sheet);
   ZXK_DropMetafileState(sheet);
@@ -937,13 +964,13 @@ void OB_ViewSheetProperties(const OB_Sheet* sheet, OB_SheetProperties* view) {
   view->fileName = p.fileName;
   view->colorName = p.colorName;
   view->visibility = p.visibility;
-  view->placeholder = p.placeholder;
   view->xOffset = p.xOffset;
   view->yOffset = p.yOffset;
   view->scale = p.scale;
   view->overlay = p.overlay;
   view->sheetReal = p.sheetReal;
   const OB_SheetMore* more = OB_SheetMoreOf(sheet);
+  view->placeholder = more->placeholder;
   for (const MoreString& m : kMoreStrings) view->*m.block = more->*m.more;
 }
 
@@ -1057,10 +1084,6 @@ int OB_GetSheetUserData(OB_Sheet* sheet, void** data) {
   if (!IsSheet(sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
   *data = sheet->userData;
   return 0;
-}
-
-void* OB_SheetUserDataOf(const OB_Sheet* sheet) {
-  return IsSheet(sheet) ? sheet->userData : nullptr;
 }
 
 UT_Dict* OB_SheetPatternsToWrite(OB_Sheet* sheet) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/ob_app.h"
 #include "model/ob_attr.h"
 #include "model/ob_hotspot.h"
 #include "model/ob_list.h"
@@ -125,30 +126,31 @@ auto OB_DefaultColorSlots(Defaults& d) {
 constexpr size_t OB_SHEET_BUNDLE_BYTES = offsetof(OB_SheetDefaults, holders);
 
 // The properties every sheet has set, kept in its record; the rest of an
-// OB_SheetProperties block lies in the sheet's OB_SheetMore.
+// OB_SheetProperties block lies in the sheet's OB_SheetMore. The fields are
+// ordered so that the block has no gap.
 struct OB_SheetMainProperties {
   int32_t type;
   int32_t visibility;
-  int32_t placeholder;
   int32_t overlay;
+  float xOffset;
+  float yOffset;
+  float scale;
   char* name;
   // Set through OB_SetSheetFileName, and may be shared with other sheets.
   char* fileName;
   // Set through OB_PutSheetProperties; sheets given the same colour name one
   // after another (every picture of a drawing is "native") share one copy.
   char* colorName;
-  float xOffset;
-  float yOffset;
-  float scale;
   double sheetReal;
 };
 
 // What few sheets have: the property strings a new sheet or a property
-// change gives, the groups with their name index and target group, the
-// active groups, the first image object, the extension sheet and the box
-// index. Every sheet reads one shared empty block until something is
-// written to its own (OB_SheetMoreOf, OB_OwnSheetMore), so that a drawing of
-// many pictures carries none of it per picture.
+// change gives, the placeholder mark, the groups with their name index and
+// target group, the active groups, the first image object, the extension
+// sheet and the box index, and the count of hotspot objects.
+// Every sheet reads one shared empty block until something is written to
+// its own (OB_SheetMoreOf, OB_OwnSheetMore), so that a drawing of many
+// pictures carries none of it per picture.
 struct OB_SheetMore {
   char* string5;
   char* creator;
@@ -161,6 +163,11 @@ struct OB_SheetMore {
   OB_Object* firstImageObject;
   OB_Sheet* extensionSheet;
   OB_BoxIndex* boxIndex;  // the objects' boxes in list order, built on demand (ob_boxindex.cpp)
+  // Not 0: the sheet is drawn as a frame of its extent (OB_SP_PLACEHOLDER).
+  // Read through OB_SheetPlaceholder, or OB_IsPlaceholderSheet for whether
+  // it is set; written only with OB_Sheet::isPlaceholder beside it.
+  int32_t placeholder;
+  int32_t hotspotCount;
 };
 
 struct OB_Sheet {
@@ -170,8 +177,6 @@ struct OB_Sheet {
   OB_Window* window;
   OB_SheetMainProperties properties;
   OB_ListHead objects;  // OB_Object in drawing order, hotspots included
-  int32_t hotspotCount;
-  int32_t textEncoding;  // 1: the metafile's strings are read as 16-bit text
   OB_View* view;
   float extent[4];  // min x, min y, max x, max y in sheet coordinates
   UT_Dict* colorTable;
@@ -193,7 +198,13 @@ struct OB_Sheet {
   // (OB_MarkSheetExtentDirty, OB_RecomputeSheetExtent, OB_ExtendSheetExtent).
   uint32_t extentChanges;
   // 0 a plain record, 1 one with its tables from the heap, 2 from a slab.
-  uint32_t pooledBlock;
+  uint8_t pooledBlock;
+  // 1: the metafile's strings are read as 16-bit text, else 0 (a byte: no
+  // other value is ever stored).
+  int8_t textEncoding;
+  // 1 when OB_SheetMore::placeholder is not 0: asked of every sheet drawn,
+  // so kept here, in bytes the record has spare.
+  uint8_t isPlaceholder;
   // A name this short is kept here, properties.name pointing at it, so that
   // a sheet named after its picture ("name.N") takes no block of its own.
   // Set through OB_SetSheetName only.
@@ -256,8 +267,10 @@ int OB_SetExtensionSheet(OB_Sheet* sheet, OB_Sheet* extension);
 int OB_GetSheetUserData(OB_Sheet* sheet, void** data);
 // The sheet's user data without touching the last error: null for none or
 // for a record that is no sheet. The application looks it up several times
-// for every sheet it makes.
-void* OB_SheetUserDataOf(const OB_Sheet* sheet);
+// for every sheet it makes, and so reads it inline.
+inline void* OB_SheetUserDataOf(const OB_Sheet* sheet) {
+  return OB_RecordKind(sheet) == OB_KIND_SHEET ? sheet->userData : nullptr;
+}
 // The sheet's rarely set defaults: its own, or the shared copy while it has
 // none of its own (never null for a sheet record).
 const OB_SheetExtras* OB_SheetExtrasOf(const OB_Sheet* sheet);
@@ -274,6 +287,14 @@ const OB_SheetMore* OB_SheetMoreOf(const OB_Sheet* sheet);
 // The sheet's own rarely used parts for writing, made empty the first time;
 // null when memory ran out.
 OB_SheetMore* OB_OwnSheetMore(OB_Sheet* sheet);
+// The sheet's placeholder mark (OB_SheetMore::placeholder), and whether it
+// is set: every sheet drawn is asked that.
+inline int32_t OB_SheetPlaceholder(const OB_Sheet* sheet) {
+  return sheet->isPlaceholder ? sheet->more->placeholder : 0;
+}
+inline bool OB_IsPlaceholderSheet(const OB_Sheet* sheet) {
+  return sheet->isPlaceholder != 0;
+}
 // Sets the sheet's name (null: none), kept in the record when short; 1 when
 // memory ran out (the sheet keeps its name). Every change of a sheet's name
 // goes through here.

@@ -45,6 +45,34 @@ void PutPlacement(OB_Sheet* sheet, float scale, float x, float y) {
   OB_PutSheetProperties(sheet, &p, OB_SP_PLACEMENT);
 }
 
+// Whether a float's bits are those of a normal number or an infinity:
+// multiplying by 1 and adding 0 keep them, whatever the rounding of
+// numbers too small to be normal.
+bool NormalOrInfinite(uint32_t bits) {
+  return (bits & 0x7f800000u) != 0 && (bits & 0x7fffffffu) <= 0x7f800000u;
+}
+
+// Whether the view is the identity (a window's default one, which every
+// picture of a drawing joins) and so gives the sheet the placement it has,
+// bit for bit: its scale times 1 and its offsets plus 0 are themselves. An
+// offset of -0 (which becomes +0) or of no number, or a scale of 0 or no
+// number, takes the view's sum.
+bool IdentityKeeps(const OB_View& v, const OB_SheetMainProperties& s) {
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  if (bits(v.scale) != 0x3f800000u || bits(v.xOffset) != 0 || bits(v.yOffset) != 0) return false;
+  const uint32_t x = bits(s.xOffset), y = bits(s.yOffset);
+  return NormalOrInfinite(bits(s.scale)) && (x == 0 || NormalOrInfinite(x)) &&
+         (y == 0 || NormalOrInfinite(y));
+}
+
+// The view's scale and offsets combined into the sheet's placement (apart,
+// so that the identity view's test above stays short).
+[[gnu::noinline]] void ApplyPlacement(OB_Sheet* sheet, const OB_View& v) {
+  const OB_SheetMainProperties& s = sheet->properties;
+  PutPlacement(sheet, v.scale * s.scale, v.scale * s.xOffset + v.xOffset,
+               v.scale * s.yOffset + v.yOffset);
+}
+
 }  // namespace
 
 OB_View* OB_NewView(OB_Window* window, const char* name) {
@@ -181,10 +209,7 @@ void OB_AttachSheetToView(OB_Window* window, OB_Sheet* sheet, OB_View* view) {
 
 void OB_ApplyViewPlacement(OB_Sheet* sheet) {
   if (OB_RecordKind(sheet) != OB_KIND_SHEET || !sheet->view) return;
-  const OB_View* v = sheet->view;
-  const OB_SheetMainProperties& s = sheet->properties;
-  PutPlacement(sheet, v->scale * s.scale, v->scale * s.xOffset + v->xOffset,
-               v->scale * s.yOffset + v->yOffset);
+  if (!IdentityKeeps(*sheet->view, sheet->properties)) ApplyPlacement(sheet, *sheet->view);
 }
 
 void OB_RemoveViewPlacement(OB_Sheet* sheet) {

@@ -914,7 +914,7 @@ int DrawSheet(const OB_DrawArgs& args, OB_Sheet* sheet, SelectColour& select) {
   const bool extentMet = (sheet->flags & OB_SHEET_EXTENT_DIRTY) == 0;
   if (extentMet && !DID_IsBoxVisible(ctx, sheet->extent)) return 0;
   OB_ColorEntry* selectColour = select.Get();
-  if (sheet->properties.placeholder != 0)
+  if (OB_IsPlaceholderSheet(sheet))
     return OB_DrawSheetFrame(args, sheet, OB_GetBackgroundColorEntry(ctx, sheet->window));
   OB_InterruptCounter interrupt;
   int last = 0;

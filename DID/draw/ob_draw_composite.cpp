@@ -357,7 +357,7 @@ int OB_DrawSymbolInstance(const OB_DrawArgs& args, OB_Sheet* library, int nested
   ++g_symbolDepth;
 
   int last = 0;
-  if (library->properties.placeholder != 0) {
+  if (OB_IsPlaceholderSheet(library)) {
     last = OB_DrawSheetFrame(args, library, background);
   } else {
     state->inSymbol = 1;

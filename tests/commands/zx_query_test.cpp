@@ -179,7 +179,7 @@ TEST_F(QueryTest, SheetCommandsAnswerWithTheirOperation) {
     EXPECT_EQ(Cmd(c.handler, c.words), c.result);
   }
   EXPECT_EQ(Sheet("base")->properties.visibility, 1);
-  EXPECT_EQ(Sheet("base")->properties.placeholder, 1);
+  EXPECT_EQ(OB_SheetPlaceholder(Sheet("base")), 1);
   EXPECT_STREQ(Sheet("base")->properties.colorName, "red");
   EXPECT_FLOAT_EQ(Sheet("base")->properties.scale, 2);
   EXPECT_FLOAT_EQ(Sheet("over")->properties.scale, 2);

@@ -135,7 +135,9 @@ TEST_F(ComposeTest, AnInvisibleFirstSheetIsSkipped) {
 }
 
 TEST_F(ComposeTest, APlaceholderGivesItsFrameAsThreeObjects) {
-  redline->properties.placeholder = 1;
+  OB_SheetProperties placeholder{};
+  placeholder.placeholder = 1;
+  ASSERT_EQ(OB_PutSheetProperties(redline, &placeholder, OB_SP_PLACEHOLDER), 0);
   ASSERT_NE(Compose(All(), {0, 0, 1, 0, 1}), nullptr);
   const std::vector<OB_Object*> objects = Objects(composed);
   ASSERT_EQ(objects.size(), 6u);

@@ -212,7 +212,9 @@ TEST_F(OutlineTest, PlaceholderSymbolOutlineIsTheInstanceBoxMappedOnce) {
   OB_Sheet* library = OB_NewSheet(&props);
   ASSERT_NE(library, nullptr);
   ASSERT_EQ(OB_AttachLibrarySheet(window, library, "lib.cgm", "sym"), 0);
-  library->properties.placeholder = 1;
+  OB_SheetProperties placeholder{};
+  placeholder.placeholder = 1;
+  ASSERT_EQ(OB_PutSheetProperties(library, &placeholder, OB_SP_PLACEHOLDER), 0);
   library->extent[0] = 0, library->extent[1] = 0, library->extent[2] = 10, library->extent[3] = 10;
 
   // Placed at (50, 40), twice the size: its box is (50, 40)-(70, 60).

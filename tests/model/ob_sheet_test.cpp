@@ -70,9 +70,15 @@ TEST_F(SheetTest, ManySheetsComeAndGoWithTheirTablesWhole) {
   // closed in a scattered order and made again in the blocks given back.
   const std::string defaults = DumpColorTable(OB_GetDefaultSheet()->colorTable);
   std::vector<OB_Sheet*> sheets;
+  // Some sheets hold user data, which a block made again must not show.
+  int userData = 0;
   auto add = [&](int i) {
     OB_Sheet* sheet = Add(i % 3 == 0 ? 0 : 1, ("s" + std::to_string(i)).c_str());
     ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(OB_SheetUserDataOf(sheet), nullptr) << i;
+    if (i % 5 == 0) {
+      ASSERT_EQ(OB_SetSheetUserData(sheet, &userData), 0);
+    }
     // Some tables grow past the basic colours.
     if (i % 7 == 0) {
       for (int c = 0; c < 12; ++c)
@@ -91,6 +97,7 @@ TEST_F(SheetTest, ManySheetsComeAndGoWithTheirTablesWhole) {
     ASSERT_TRUE(OB_ColorTableFind(sheet->colorTable, "black", &black)) << i;
     EXPECT_EQ(OB_SheetDefaultsOf(sheet)->text.color, black) << i;
     EXPECT_EQ(black->table, sheet->colorTable) << i;
+    EXPECT_EQ(OB_SheetUserDataOf(sheet), i % 5 == 0 ? &userData : nullptr) << i;
   };
   for (int i = 0; i < 1500; ++i) add(i);
   for (OB_Sheet* sheet : sheets) check(sheet);
@@ -654,7 +661,9 @@ TEST_F(SheetTest, ColourNamesAndRarelyUsedPartsWrittenOnOneSheetStayItsOwn) {
   own.colorName = const_cast<char*>("red");
   own.creator = const_cast<char*>("ann");
   own.description = const_cast<char*>("plan");
-  ASSERT_EQ(OB_PutSheetProperties(a, &own, OB_SP_COLOR_NAME | OB_SP_CREATOR | OB_SP_DESCRIPTION),
+  own.placeholder = 1;
+  ASSERT_EQ(OB_PutSheetProperties(
+                a, &own, OB_SP_COLOR_NAME | OB_SP_CREATOR | OB_SP_DESCRIPTION | OB_SP_PLACEHOLDER),
             0);
   OB_GroupProperties group{};
   group.name = const_cast<char*>("pumps");
@@ -672,8 +681,13 @@ TEST_F(SheetTest, ColourNamesAndRarelyUsedPartsWrittenOnOneSheetStayItsOwn) {
   EXPECT_EQ(OB_FindGroup(c, "pumps"), nullptr);
   EXPECT_EQ(OB_FindGroup(a, "pumps"), made);
   EXPECT_EQ(OB_SheetMoreOf(c)->creator, nullptr);
+  EXPECT_EQ(OB_SheetPlaceholder(a), 1);
+  EXPECT_TRUE(OB_IsPlaceholderSheet(a));
+  EXPECT_EQ(OB_SheetPlaceholder(c), 0);
+  EXPECT_FALSE(OB_IsPlaceholderSheet(c));
   OB_SheetProperties* copy = nullptr;
   ASSERT_EQ(OB_GetSheetProperties(a, &copy, OB_SP_ALL), 0);
+  EXPECT_EQ(copy->placeholder, 1);
   EXPECT_STREQ(copy->creator, "ann");
   EXPECT_STREQ(copy->description, "plan");
   EXPECT_STREQ(copy->colorName, "red");
@@ -684,6 +698,8 @@ TEST_F(SheetTest, ColourNamesAndRarelyUsedPartsWrittenOnOneSheetStayItsOwn) {
   // Properties made anew drop a's strings; its groups stay.
   ASSERT_EQ(OB_InitSheetDefaults(a, nullptr), 0);
   EXPECT_EQ(OB_SheetMoreOf(a)->creator, nullptr);
+  EXPECT_EQ(OB_SheetPlaceholder(a), 0);
+  EXPECT_FALSE(OB_IsPlaceholderSheet(a));
   EXPECT_EQ(a->properties.colorName, nullptr);
   EXPECT_EQ(OB_FindGroup(a, "pumps"), made);
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -280,6 +282,35 @@ TEST_F(WindowTest, ViewsPlaceTheirSheets) {
   ASSERT_EQ(OB_ListViews(window_, &views, &count), 0);
   EXPECT_EQ(count, 1);
   std::free(views);
+}
+
+// The default view (scale 1, no offset) places a sheet joining it as the
+// view's sum places it: bit for bit, with -0 offsets made +0 and no number
+// kept as such.
+TEST_F(WindowTest, TheDefaultViewPlacesAJoiningSheetAsItsSumWould) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const struct {
+    float scale, x, y;
+  } cases[] = {{1.0f, 0.0f, 0.0f}, {2.5f, -3.0f, 7.0f}, {1.0f, -0.0f, 4.0f}, {1.0f, 2.0f, -0.0f},
+               {nan, 1.0f, 1.0f},  {1.0f, nan, 1.0f},   {inf, 1.0f, 1.0f},   {tiny, tiny, -tiny}};
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  // Kept from being folded, as the view's own values are not.
+  volatile float one = 1.0f, zero = 0.0f;
+  for (const auto& c : cases) {
+    OB_SheetProperties props{};
+    props.scale = c.scale;
+    props.xOffset = c.x;
+    props.yOffset = c.y;
+    OB_Sheet* sheet = nullptr;
+    ASSERT_EQ(OB_AddSheet(window_, nullptr, &props, &sheet), 0);
+    ASSERT_EQ(sheet->view, OB_GetFirstView(window_));
+    const OB_SheetMainProperties& p = sheet->properties;
+    EXPECT_EQ(bits(p.scale), bits(one * c.scale)) << c.scale;
+    EXPECT_EQ(bits(p.xOffset), bits(one * c.x + zero)) << c.x;
+    EXPECT_EQ(bits(p.yOffset), bits(one * c.y + zero)) << c.y;
+  }
 }
 
 TEST_F(WindowTest, ExtentOfVisibleSheetsOrTheDefaultSheet) {

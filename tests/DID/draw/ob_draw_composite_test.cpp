@@ -528,7 +528,9 @@ TEST_F(CompositeTest, PlaceholderSheetShowsItsExtentFrameAndName) {
   OB_RecomputeSheetExtent(sheet);
   const float x1 = sheet->extent[0], y1 = sheet->extent[1], x2 = sheet->extent[2],
               y2 = sheet->extent[3];
-  sheet->properties.placeholder = 1;
+  OB_SheetProperties placeholder{};
+  placeholder.placeholder = 1;
+  ASSERT_EQ(OB_PutSheetProperties(sheet, &placeholder, OB_SP_PLACEHOLDER), 0);
   win.Draw();
 
   // The objects are not drawn, only the frame in black with both diagonals.

@@ -507,7 +507,7 @@ void Sheet(Writer& w, const OB_Sheet* s) {
   else
     PatternTable(w, s->patternTable);
   Bundles(w, s);
-  w.Line("objects %d hotspots %d groups %d active groups %d", s->objects.count, s->hotspotCount,
+  w.Line("objects %d hotspots %d groups %d active groups %d", s->objects.count, more->hotspotCount,
          more->groups.count, more->activeGroups.count);
   for (OB_ListLink* l = s->objects.head; l; l = l->next) Object(w, OB_ObjectOfLink(l), s);
   for (OB_ListLink* l = more->groups.head; l; l = l->next) Group(w, OB_ListRecord<OB_Group>(l), s);
