@@ -93,11 +93,13 @@ bool Logged(const std::string& line) {
 }
 
 // A "user" of the file chooser: opens a folder, chooses "x.lnk" (refused),
-// then "good.cgm"; cancels when a step does not come within five seconds.
+// then "good.cgm"; cancels a chooser that hangs for five minutes.
 struct ChooserUser {
   std::string folder;
   int step = 0, ticks = 0;
-  bool caseless = false;  // the filter shown takes "ICN-A.CGM"
+  int answeredAt = -1000;  // the tick of the last answer given
+  bool caseless = false;   // the filter shown takes "ICN-A.CGM"
+  bool gone = false;       // the timer has removed itself
 };
 
 gboolean UseChooser(gpointer data) {
@@ -113,19 +115,22 @@ gboolean UseChooser(gpointer data) {
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   if (++user->ticks > 6000) {  // five minutes: only a hung chooser takes that long
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    user->gone = true;
     return G_SOURCE_REMOVE;
   }
-  // Chooses a file once the chooser shows it selected.
+  // Answers with a file once the chooser shows it selected. The chooser may
+  // pass over an answer given while it still loads the folder (on a busy
+  // machine): an answer that led nowhere is given again half a second on.
   auto choose = [&](const char* name) {
     const std::string path = user->folder + "/" + name;
     gchar* now = gtk_file_chooser_get_filename(chooser);
     const bool selected = now != nullptr && path == now;
     g_free(now);
-    if (selected) {
-      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-      ++user->step;
-    } else {
+    if (!selected) {
       gtk_file_chooser_set_filename(chooser, path.c_str());
+    } else if (user->ticks - user->answeredAt >= 10) {
+      user->answeredAt = user->ticks;
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     }
   };
   if (user->step == 0) {
@@ -137,11 +142,19 @@ gboolean UseChooser(gpointer data) {
     gtk_file_chooser_set_current_folder(chooser, user->folder.c_str());
     user->step = 1;
   } else if (user->step == 1 && Logged("folder " + user->folder)) {
-    choose("x.lnk");
-  } else if (user->step == 2 && Logged("ok x.lnk")) {
-    choose("good.cgm");
+    user->step = 2;
   }
-  return user->step == 3 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  if (user->step == 2) {
+    if (Logged("ok x.lnk")) {
+      user->step = 3;
+      user->answeredAt = -1000;
+    } else {
+      choose("x.lnk");
+    }
+  }
+  // Until the chooser takes "good.cgm" and closes; the test removes the timer.
+  if (user->step == 3) choose("good.cgm");
+  return G_SOURCE_CONTINUE;
 }
 
 TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
@@ -282,8 +295,9 @@ TEST(WinGtk, AWindowShowsItsBackBufferAndTakesMenuCommandsAndKeys) {
   ofn.lpstrInitialDir = dir;
   ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
   ofn.lpfnHook = LoggingHook;
-  g_timeout_add(50, UseChooser, &user);
+  const guint chooserTimer = g_timeout_add(50, UseChooser, &user);
   EXPECT_TRUE(GetOpenFileNameA(&ofn));
+  if (!user.gone) g_source_remove(chooserTimer);
   EXPECT_EQ(std::string(chosen), user.folder + "/good.cgm");
   EXPECT_TRUE(Logged(std::string("folder ") + dir));
   EXPECT_TRUE(Logged("ok good.cgm"));
