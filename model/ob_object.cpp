@@ -770,8 +770,8 @@ int OB_ListObjects(void* container, void*** array, int* count) {
                                  reinterpret_cast<OB_Sheet***>(array), count);
     case OB_KIND_SHEET: {
       auto* sheet = static_cast<OB_Sheet*>(container);
-      const int64_t wanted =
-          static_cast<int64_t>(sheet->objects.count) - OB_SheetMoreOf(sheet)->hotspotCount;
+      // At most every listed object; hotspots among them are left out.
+      const int64_t wanted = sheet->objects.count;
       if (wanted <= 0) return 0;
       auto** out = static_cast<void**>(std::malloc(static_cast<size_t>(wanted) * sizeof(void*)));
       if (!out) return Fail(OB_ERR_NO_MEMORY);

@@ -147,7 +147,7 @@ struct OB_SheetMainProperties {
 // What few sheets have: the property strings a new sheet or a property
 // change gives, the placeholder mark, the groups with their name index and
 // target group, the active groups, the first image object, the extension
-// sheet and the box index, and the count of hotspot objects.
+// sheet and the box index.
 // Every sheet reads one shared empty block until something is written to
 // its own (OB_SheetMoreOf, OB_OwnSheetMore), so that a drawing of many
 // pictures carries none of it per picture.
@@ -167,7 +167,6 @@ struct OB_SheetMore {
   // Read through OB_SheetPlaceholder, or OB_IsPlaceholderSheet for whether
   // it is set; written only with OB_Sheet::isPlaceholder beside it.
   int32_t placeholder;
-  int32_t hotspotCount;
 };
 
 struct OB_Sheet {

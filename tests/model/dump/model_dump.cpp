@@ -507,7 +507,10 @@ void Sheet(Writer& w, const OB_Sheet* s) {
   else
     PatternTable(w, s->patternTable);
   Bundles(w, s);
-  w.Line("objects %d hotspots %d groups %d active groups %d", s->objects.count, more->hotspotCount,
+  int hotspots = 0;
+  for (OB_ListLink* l = s->objects.head; l; l = l->next)
+    if (OB_ObjectOfLink(l)->kind == OB_KIND_HOTSPOT) ++hotspots;
+  w.Line("objects %d hotspots %d groups %d active groups %d", s->objects.count, hotspots,
          more->groups.count, more->activeGroups.count);
   for (OB_ListLink* l = s->objects.head; l; l = l->next) Object(w, OB_ObjectOfLink(l), s);
   for (OB_ListLink* l = more->groups.head; l; l = l->next) Group(w, OB_ListRecord<OB_Group>(l), s);
