@@ -99,8 +99,10 @@ void UT_PoolDestroy(UT_Pool* pool);
 // filling it costs a fault per huge page, or none where the pools' current
 // huge page has room, rather than one per page; smaller blocks come from the
 // heap. The bytes of a new block, and those a block grows by, are
-// undefined. A block goes back through UT_FreeBulk, or UT_ReallocBulk, with
-// the size it was last given; null when memory runs out.
+// undefined, except that a new block of 2 MB or more is fresh zero pages
+// mapped on its own at a multiple of 2 MB. A block goes back through
+// UT_FreeBulk, or UT_ReallocBulk, with the size it was last given; null when
+// memory runs out.
 void* UT_AllocBulk(size_t bytes);
 void* UT_ReallocBulk(void* block, size_t oldBytes, size_t newBytes);
 void UT_FreeBulk(void* block, size_t bytes);

@@ -2,8 +2,6 @@
 // attachment to a window by sheet type, the extent, and the sheet accessors.
 #include "model/ob_sheet.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "foundation/ut_dict.h"
+#include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
 #include "model/ob_app.h"
 #include "model/ob_boxindex.h"
@@ -574,22 +573,10 @@ bool SlabHasRoom(const SheetSlab* slab) {
 }
 
 // A fresh slab from the system, aligned to its size, its bytes zero; null
-// when none could be had.
+// when none could be had. A bulk block of a huge page is mapped on its own
+// (the leak checker looks through it for the heap blocks sheets point at).
 SheetSlab* MapSlab() {
-  // Twice the size is mapped so that an aligned slab lies within, and the
-  // rest is given back.
-  void* mapped =
-      mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t aligned = (start + kSlabBytes - 1) & ~(uintptr_t{kSlabBytes} - 1);
-  if (aligned > start) munmap(mapped, aligned - start);
-  if (const uintptr_t tail = start + 2 * kSlabBytes - (aligned + kSlabBytes); tail > 0)
-    munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
-  auto* memory = reinterpret_cast<void*>(aligned);
-  // Only a request: without huge pages the slab is used as it is.
-  madvise(memory, kSlabBytes, MADV_HUGEPAGE);
-  return static_cast<SheetSlab*>(memory);
+  return static_cast<SheetSlab*>(UT_AllocBulk(kSlabBytes));
 }
 
 // A record from the pool's slabs; null when the heap is still to be used or
@@ -633,7 +620,7 @@ void GiveSheetBlock(OB_Sheet* sheet) {
   slab->freed = block;
   if (--slab->live == 0) {
     UnlistSlab(slab);
-    munmap(slab, kSlabBytes);
+    UT_FreeBulk(slab, kSlabBytes);
     return;
   }
   ListSlab(slab);

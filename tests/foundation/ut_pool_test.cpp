@@ -377,8 +377,8 @@ TEST(UtBulk, BlocksKeepTheirBytesThroughEveryChangeOfSize) {
 }
 
 // Blocks as large as a huge page start on a huge page's boundary (so the
-// kernel can back them with huge pages); blocks given back one after the
-// other leave the others whole.
+// kernel can back them with huge pages) and hold zero bytes; blocks given
+// back one after the other leave the others whole.
 TEST(UtBulk, LargeBlocksStartOnHugePagesAndStayApart) {
   constexpr size_t kHuge = size_t{2} << 20;
   const size_t sizes[] = {kHuge, 3 * kHuge + 1, 64 << 10, 300000, 100};
@@ -388,6 +388,8 @@ TEST(UtBulk, LargeBlocksStartOnHugePagesAndStayApart) {
     ASSERT_NE(block, nullptr);
     if (sizes[i] >= kHuge) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kHuge, 0u);
+      const auto* bytes = static_cast<const unsigned char*>(block);
+      EXPECT_TRUE(std::all_of(bytes, bytes + sizes[i], [](unsigned char b) { return b == 0; }));
     }
     FillBulk(block, sizes[i], i);
     blocks.push_back(block);
