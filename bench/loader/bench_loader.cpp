@@ -10,7 +10,9 @@
 // argument restricts the rows to those whose name holds it, so that one row
 // can be profiled on its own; `--loads N FILE` only loads and closes the
 // file N times, so that a profiler or a count of page faults sees the load
-// alone (each round's share is the total over N).
+// alone (each round's share is the total over N, and the fastest load
+// beside it, which leaves out the first load's cold caches), and
+// `--walks N FILE` only walks it N times, likewise.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -124,7 +126,8 @@ void Measure(std::vector<Row>& rows, int rounds, bool fixed = false) {
   for (const Row& row : rows)
     std::printf("%-14s %6zu %12.4f %12.4f %7.3f %10.4f %7.2f%s\n", row.name.c_str(),
                 row.files.size(), row.walk * 1e3, row.load * 1e3, row.load / row.walk,
-                row.close * 1e3, row.close / row.walk, row.walked && row.loaded ? "" : "  (errors)");
+                row.close * 1e3, row.close / row.walk,
+                row.walked && row.loaded ? "" : "  (errors)");
 }
 
 // The ratio of the loads of two rows named GROUP-SIZE, printed when both
@@ -221,11 +224,35 @@ int main(int argc, char** argv) {
     const int rounds = std::atoi(argv[2]);
     double loading = 0, closing = 0;
     bool ok = rounds > 0;
-    for (int i = 0; ok && i < rounds; ++i) ok = Load(argv[3], &loading, &closing);
+    double best = 1e9;
+    for (int i = 0; ok && i < rounds; ++i) {
+      double l = 0, c = 0;
+      ok = Load(argv[3], &l, &c);
+      loading += l, closing += c;
+      best = std::min(best, l);
+    }
     if (ok)
-      std::printf("%d loads: %.4f ms a load, %.4f ms a close\n", rounds, loading * 1e3 / rounds,
-                  closing * 1e3 / rounds);
+      std::printf("%d loads: %.4f ms a load, %.4f ms a close, fastest %.4f\n", rounds,
+                  loading * 1e3 / rounds, closing * 1e3 / rounds, best * 1e3);
     OB_DestroyApplication();
+    return ok ? 0 : 1;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--walks") {
+    const int rounds = std::atoi(argv[2]);
+    bool ok = rounds > 0;
+    double walking = 0, best = 1e9;
+    for (int i = 0; ok && i < rounds; ++i) {
+      RTI_Init(nullptr, nullptr);
+      const double before = Now();
+      ok = Walk(argv[3]);
+      const double walked = Now() - before;
+      walking += walked;
+      best = std::min(best, walked);
+      RTI_Term();
+    }
+    if (ok)
+      std::printf("%d walks: %.4f ms a walk, fastest %.4f\n", rounds, walking * 1e3 / rounds,
+                  best * 1e3);
     return ok ? 0 : 1;
   }
   const std::string only = argc > 1 ? argv[1] : "";
