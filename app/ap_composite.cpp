@@ -44,6 +44,17 @@ struct Entry {
   std::string_view x = "0.0", y = "0.0", scale = "1.0";
 };
 
+// Whether a word begins an entry or is one of an entry's options: such a
+// word is never the name of a "-view" before it.
+bool EntryOrOptionWord(std::string_view w) {
+  static constexpr std::string_view kWords[] = {"-file",  "-view",    "-color", "-name",
+                                                "-sheet", "-type",    "-x",     "-xoffset",
+                                                "-y",     "-yoffset", "-scale", "-invisible"};
+  for (std::string_view k : kWords)
+    if (w == k) return true;
+  return false;
+}
+
 // A word of an entry as a C string (it is followed by a NUL).
 const char* Text(std::string_view word) {
   return word.data();
@@ -54,9 +65,10 @@ const char* Text(std::string_view word) {
 // from the whole `text`, whose words are ended in place by NULs over the
 // blanks after them; lines are read whole, so no word is ever split. Words
 // outside an entry are ignored; an option without its value word ends the
-// options of its line; a "-view" without its name is passed over (the
-// options after it belong to no entry), and a "-file" without its path ends
-// the file. No list of the entries is built: one is held at a time.
+// options of its line; a "-view" without its name (at the end of its line,
+// or before an entry or option word) is passed over (the options after it
+// belong to no entry), and a "-file" without its path ends the file. No
+// list of the entries is built: one is held at a time.
 template <typename Open>
 void ReadEntries(std::string& text, Open&& open) {
   Entry entry;
@@ -89,7 +101,9 @@ void ReadEntries(std::string& text, Open&& open) {
       const std::string_view w = words[i];
       bool hasValue = i + 1 < words.size();
       if (w == "-file" || w == "-view") {
-        if (!hasValue && w == "-view") {
+        // A "-view" whose next word begins an entry or an option has no
+        // name: that word is read as usual.
+        if (w == "-view" && (!hasValue || EntryOrOptionWord(words[i + 1]))) {
           current = false;
           continue;
         }

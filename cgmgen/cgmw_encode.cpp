@@ -3,6 +3,8 @@
 // encoding (keywords, tokens, quoting and line wrapping).
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -420,6 +422,50 @@ int CGMW_PutBinaryReal(CGMW_ElementState* state, int type, double value) {
   }
 }
 
+namespace {
+
+// The double a clear-text number reads back as, NaN when it reads as none.
+double ReadBack(const char* text, int length) {
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(text, text + length, v);
+  return ec == std::errc() && ptr == text + length ? v : std::nan("");
+}
+
+// The digits of a fixed-form number from its first non-zero digit on.
+int SignificantDigits(const char* text, int length) {
+  int count = 0;
+  for (int i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c >= '1' && c <= '9')
+      count = count > 0 ? count + 1 : 1;
+    else if (c == '0' && count > 0)
+      ++count;
+  }
+  return count;
+}
+
+// The exponent form of a value with `digits` significant digits (two at
+// least, so that the mantissa has a point as the fixed form has), its
+// mantissa's trailing zeros trimmed to one digit after the point and its
+// exponent without a plus sign or leading zeros: 1.858E-7. The length, or 0
+// when it cannot be formatted.
+int ExponentForm(double value, int digits, char* out, int size) {
+  char raw[64];
+  const int n = std::snprintf(raw, sizeof raw, "%.*E", digits > 2 ? digits - 1 : 1, value);
+  if (n <= 0 || n >= static_cast<int>(sizeof raw)) return 0;
+  const char* mark = std::strchr(raw, 'E');
+  const char* dot = std::strchr(raw, '.');
+  if (mark == nullptr || dot == nullptr || dot > mark) return 0;
+  int mantissa = static_cast<int>(mark - raw);
+  while (mantissa - 2 > dot - raw && raw[mantissa - 1] == '0') --mantissa;
+  const long power = std::strtol(mark + 1, nullptr, 10);
+  const int length =
+      std::snprintf(out, static_cast<size_t>(size), "%.*sE%ld", mantissa, raw, power);
+  return length > 0 && length < size ? length : 0;
+}
+
+}  // namespace
+
 int CGMW_PutTextReal(CGMW_ElementState* state, int type, double value) {
   CGMW_Context* ctx = Ctx();
   if (ctx == nullptr) return 1;
@@ -433,6 +479,24 @@ int CGMW_PutTextReal(CGMW_ElementState* state, int type, double value) {
   if (length <= 0) return Fail(CGMW_ERR_REAL_FORMAT);
   std::vector<char> text(static_cast<size_t>(length) + 1);
   std::snprintf(text.data(), text.size(), "%.*f", digits, value);
+  // The fixed form keeps the precision's count of digits after the point,
+  // which leaves a small value few significant digits or none (a scale
+  // factor of 9.29E-8 would read back as 0.00000009). Where it reads back
+  // otherwise than the value and keeps fewer significant digits than the
+  // precision's count, the exponent form with that many significant digits
+  // is written instead, when it reads back closer to the value.
+  char exponent[64];
+  int exponentLength = 0;
+  if (digits > 0 && SignificantDigits(text.data(), length) < digits) {
+    const double fixed = ReadBack(text.data(), length);
+    if (fixed != value) {
+      exponentLength = ExponentForm(value, digits, exponent, sizeof exponent);
+      if (exponentLength > 0 &&
+          std::fabs(ReadBack(exponent, exponentLength) - value) >= std::fabs(fixed - value))
+        exponentLength = 0;
+    }
+  }
+  if (exponentLength > 0) return PutTextDigits(state, exponent, exponentLength);
   // Trailing zero pairs of the fraction are trimmed, keeping one digit after
   // the point: 2.50000 becomes 2.50 and 3.0000 becomes 3.0.
   const char* dot = std::strchr(text.data(), '.');

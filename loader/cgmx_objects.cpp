@@ -52,6 +52,30 @@ bool AttributesDue(const OB_Object* object) {
   return !S()->figureOpen || !object || object->figurePart != OB_FIGURE_MORE;
 }
 
+// A version-1 metafile carries no group properties: while a text that
+// refers to one of its group's is written, the text holds the property's
+// value in place of the reference, as the drawing shows it, and gets its
+// own text back afterwards.
+struct ResolvedReference {
+  HV_TextObject* text;
+  uint16_t* own = nullptr;
+  explicit ResolvedReference(HV_TextObject* t) : text(t) {
+    if (V4() || !text->group) return;
+    uint16_t* replaced = nullptr;
+    OB_PropertyReference request{text->content.text, text->group, nullptr, &replaced};
+    if (OB_ReplacePropertyReference(&request) != 0 || !replaced) return;
+    own = text->content.text;
+    text->content.text = replaced;
+  }
+  ~ResolvedReference() {
+    if (!own) return;
+    std::free(text->content.text);
+    text->content.text = own;
+  }
+  ResolvedReference(const ResolvedReference&) = delete;
+  ResolvedReference& operator=(const ResolvedReference&) = delete;
+};
+
 // A graphic object on the stack around a kind record, for temporary
 // objects written through CGMX_WriteObject.
 struct TempObject {
@@ -509,7 +533,9 @@ int WriteInstanceVersion1(OB_Sheet* sheet, const HV_SymbolInstanceObject* instan
     OB_Object* member = OB_ObjectOfLink(l);
     if (!OB_IsGraphicKind(member->kind)) continue;
     OB_Object* made = nullptr;
-    OB_InstantiateRequest request{scratch, member, &made, instance, nullptr};
+    // Texts and callouts join the instance's group, whose properties they
+    // show as the drawing shows them.
+    OB_InstantiateRequest request{scratch, member, &made, instance, instance->group};
     if (OB_InstantiateSymbolMember(&request) != 0 || !made) {
       r = 1;
       break;
@@ -687,12 +713,14 @@ int CGMX_WriteObject(OB_Sheet* sheet, OB_Object* object, int, double) {
       return WriteBezier(sheet, object, &object->record.bezier);
     case OB_KIND_POLYMARKER:
       return WriteMarkers(sheet, object, static_cast<HV_PolymarkerObject*>(object->record.heap));
-    case OB_KIND_TEXT:
-      // Group-property references of version-1 texts stay as they are
-      // until group properties can resolve them.
+    case OB_KIND_TEXT: {
       if (CGMX_UpdateFigure(object->figurePart)) return 1;
+      const ResolvedReference resolved(&object->record.text);
       return CGMX_WriteText(sheet, object, &object->record.text);
+    }
     case OB_KIND_CALLOUT:
+      // Its text goes out as a text object of the callout's group, which
+      // puts a property's value in place of its reference as above.
       if (CGMX_UpdateFigure(object->figurePart)) return 1;
       return WriteCallout(sheet, object, static_cast<HV_CalloutObject*>(object->record.heap));
     case OB_KIND_REGULAR_POLYGON:

@@ -164,6 +164,27 @@ TEST_F(CompositeTest, ViewWithoutNameIsPassedOver) {
   EXPECT_EQ(record_.LoadedFileCount, 1);
 }
 
+TEST_F(CompositeTest, ViewBeforeAnEntryOrOptionWordHasNoName) {
+  Write("a.cgm", Metafile({Picture("a")}));
+  Write("b.cgm", Metafile({Picture("b")}));
+  Write("c.cgm", Metafile({Picture("c")}));
+  // The word after "-view" begins an entry or is an option: the view has no
+  // name, no view is made, and that word is read as usual.
+  ASSERT_EQ(OpenText("-file a.cgm -name first\n-view -file b.cgm -name second\n"
+                     "-view -scale 3\n-file c.cgm -name third -view -x 4\n"),
+            1)
+      << UT_LastError;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(window_->views.count, 1);  // the default view alone
+  for (const char* name : {"second", "third"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Sheet(name)->view, Sheet("first")->view);
+    EXPECT_FLOAT_EQ(Sheet(name)->properties.scale, 1.0f);
+    EXPECT_FLOAT_EQ(Sheet(name)->properties.xOffset, 0.0f);
+  }
+  EXPECT_EQ(record_.LoadedFileCount, 1);
+}
+
 TEST_F(CompositeTest, EntriesOfSeveralPicturesNamedAndTypedOneAfterAnother) {
   Write("two.cgm", Metafile({Picture("p"), Picture("p")}));
   // Each entry's sheets are named among those of the entries before it,

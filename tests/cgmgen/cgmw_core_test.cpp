@@ -231,6 +231,43 @@ TEST_F(WriterTest, ClearTextRealsAreTrimmedInTheFraction) {
   EXPECT_EQ(Text(), "CHAREXPAN 2.0 0.1250 2.50 -0.50 100.0 2.50 100 1.0;\n");
 }
 
+TEST_F(WriterTest, ClearTextRealsKeepTheSignificantDigitsOfTheirPrecision) {
+  Open(CGMW_CLEAR_TEXT);
+  Ctx()->realDigits = 8;
+  // A value the fixed form writes exactly, or with as many significant
+  // digits as the precision holds, is written as before; a smaller one
+  // takes the exponent form with that many significant digits, which reads
+  // back nearer. The scale factor of a 32-bit clear-text save is such a one.
+  const struct {
+    double value;
+    const char* written;
+  } cases[] = {
+      {0.125, "0.1250"},
+      {0.1, "0.10"},
+      {0.0123, "0.01230"},
+      {static_cast<double>(0.3f), "0.30000001"},
+      {static_cast<double>(0.0123f), "0.01230"},  // no nearer in exponent form
+      {1234.5678901, "1234.56789010"},
+      {0.0, "0.0"},
+      {1.858e-7, "1.858E-7"},
+      {-4.5e-9, "-4.5E-9"},
+      {136.0 / 1463325000.0, "9.2939026E-8"},
+      {1e-12, "1.0E-12"},
+      {0.0123456789, "1.2345679E-2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    CGMW_ElementState st{};
+    st.code = CGM_E_CHAREXPAN;
+    ASSERT_EQ(CGMW_BeginElement(&st), 0);
+    EXPECT_EQ(CGMW_PutTextReal(&st, CGMW_R_REAL, c.value), 0);
+    ASSERT_EQ(CGMW_EndElement(&st), 0);
+  }
+  std::string expected;
+  for (const auto& c : cases) expected += std::string("CHAREXPAN ") + c.written + ";\n";
+  EXPECT_EQ(Text(), expected);
+}
+
 TEST_F(WriterTest, ClearTextStringsPickTheirQuotes) {
   const struct {
     std::string text;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,30 @@ inline std::vector<std::string> HostEnvironment(const std::vector<std::string>& 
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
+
+// A folder of one test's own under /tmp, with the settings folder "pictora"
+// of its runs in it; it goes with all it holds when the test ends.
+class HostFolder {
+ public:
+  explicit HostFolder(const std::string& tag) {
+    std::string pattern = "/tmp/pw-host-" + tag + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    std::filesystem::create_directory(path_ / "pictora");
+  }
+  ~HostFolder() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  HostFolder(const HostFolder&) = delete;
+  HostFolder& operator=(const HostFolder&) = delete;
+  // The folder, empty when it could not be made.
+  const std::filesystem::path& path() const { return path_; }
+  // The environment entry that gives a run the folder's settings.
+  std::string Settings() const { return "PICTORA=" + (path_ / "pictora").string(); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // `env` entries ("NAME=value") are set in the test's environment; `input`
 // goes to standard input. A run still going after `limit_seconds` is

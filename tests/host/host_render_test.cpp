@@ -2,8 +2,9 @@
 // width at the nominal width, hollow areas outlined in their fill colour,
 // texts as wide as their orientation vectors say, and a print-area save of
 // a callout with its arrow head and halos that, opened again, shows what
-// the window showed. Each drawing is also saved in binary and in clear text
-// and opened again, to the same pixels.
+// the window showed, and version-1 saves of texts that show group
+// properties. Each drawing is also saved in binary and in clear text and
+// opened again, to the same pixels.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "tests/host/host_picture.h"
 #include "tests/host/host_process.h"
+#include "tests/support/corpus.h"
 
 namespace fs = std::filesystem;
 
@@ -206,5 +208,37 @@ TEST_F(HostRender, PrintAreaSaveOfACalloutKeepsItsArrowHeadAndHalos) {
     size_t differ = 0;
     for (size_t i = 0; i < screen.pixels.size(); ++i) differ += screen.pixels[i] != again.pixels[i];
     EXPECT_EQ(differ, 0u);
+  }
+}
+
+TEST_F(HostRender, VersionOneSavesShowTheValuesOfPropertyReferences) {
+  // A text and a callout of a grobject show its screen tip. A version-1
+  // metafile carries no group properties: saved in version 1, or as the
+  // print area (always version 1), the file holds the value in place of
+  // each reference and opens showing what the window showed.
+  const std::string drawing = Write(
+      "tags.cgm",
+      Metafile("LINECOLR 1;\nTEXTCOLR 1;\nCHARHEIGHT 6;\nBEGAPS \"tag\" \"grobject\" STLIST;\n"
+               "APSATTR \"screentip\" \"14 1 'Rate12'\";\nBEGAPSBODY;\n"
+               "TEXT (10, 80) final \"val <screentip> end\";\n"
+               "BEGAPS \"c1\" \"Callout\" STLIST;\nBEGAPSBODY;\nLINE (20, 20) (50, 50);\n"
+               "TEXT (50, 50) final \"see <screentip>\";\nENDAPS;\nENDAPS;\n"));
+  // A version-1 callout is its leader and its text: no arrow head is drawn
+  // on either side.
+  const std::vector<std::string> plain = {"changepreference -noarrows"};
+  const Picture screen = Show(drawing, 400, plain);
+  ASSERT_EQ(screen.width, 400);
+  std::vector<std::string> saves =
+      Save(drawing, 400, "", {plain[0], "changepreference -version 1"});
+  for (const std::string& saved : Save(drawing, 400, "-print", plain)) saves.push_back(saved);
+  for (const std::string& saved : saves) {
+    SCOPED_TRACE(saved);
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(pwtest::ReadWholeFile(saved, bytes));
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("val Rate12 end"), std::string::npos);
+    EXPECT_NE(text.find("see Rate12"), std::string::npos);
+    EXPECT_EQ(text.find("<screentip>"), std::string::npos);
+    EXPECT_TRUE(Show(saved, 400, plain) == screen);
   }
 }

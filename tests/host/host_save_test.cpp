@@ -1,14 +1,16 @@
 // plotwing saving and answering queries as a page drives it: a corpus
 // drawing is opened, asked about, saved as one metafile with
 // savesinglecgm -as, and the saved file, opened again, gives the same
-// answers.
+// answers; a 32-bit clear-text save opens as the binary save does.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/host/host_picture.h"
 #include "tests/host/host_process.h"
 #include "tests/support/corpus.h"
 
@@ -26,14 +28,20 @@ class HostSave : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // The reply lines of a headless run of the document with the commands.
+  // The reply lines of a headless run of the document with the commands;
+  // with a picture path, the window's picture is saved there at the end.
   std::vector<std::string> Replies(const std::string& document,
-                                   const std::vector<std::string>& commands) {
+                                   const std::vector<std::string>& commands,
+                                   const std::string& picture = "") {
     std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
                                      "320x240"};
     for (const std::string& c : commands) {
       args.push_back("--run");
       args.push_back(c);
+    }
+    if (!picture.empty()) {
+      args.push_back("--png");
+      args.push_back(picture);
     }
     args.push_back(document);
     HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
@@ -78,6 +86,39 @@ TEST_F(HostSave, SavedDrawingReopensWithTheSameAnswers) {
     const std::vector<std::string> again = Replies(out, {"querycount -sheets", "querypixelwidth"});
     EXPECT_EQ(again, (std::vector<std::string>{"\"3\\n\"", "\"320\\n\""}));
   }
+}
+
+// Saved with 32-bit VDC, a drawing's scale factor is far below what the
+// clear text's digits after the point hold; the clear-text save keeps its
+// significant digits and opens with the same display width and the same
+// picture as the binary save.
+TEST_F(HostSave, ThirtyTwoBitClearTextSaveReadsBackAsTheBinarySave) {
+  const std::string drawing = (dir_ / "plan.cgm").string();
+  std::ofstream(drawing) << "BEGMF \"plan\";\nMFVERSION 1;\nBEGPIC \"plan\";\n"
+                            "VDCEXT (0,0) (1360,1000);\nBEGPICBODY;\n"
+                            "LINE (0,0) (1360,1000) (0,1000) (1360,0);\nCIRCLE (680,500) 300;\n"
+                            "RECT (100,100) (300,250);\nENDPIC;\nENDMF;\n";
+  const std::string shown = (dir_ / "original.png").string();
+  const std::vector<std::string> original = Replies(drawing, {"querydisplaywidth"}, shown);
+  ASSERT_EQ(original.size(), 1u);
+  std::vector<std::string> widths;
+  std::vector<Picture> pictures;
+  for (const char* encoding : {"-binary", "-cleartext"}) {
+    SCOPED_TRACE(encoding);
+    const std::string out = (dir_ / (std::string("plan") + encoding + ".cgm")).string();
+    Replies(drawing, {std::string("changepreference -precision 32 ") + encoding,
+                      "savesinglecgm -as " + out});
+    const std::string picture = (dir_ / (std::string("plan") + encoding + ".png")).string();
+    const std::vector<std::string> again = Replies(out, {"querydisplaywidth"}, picture);
+    ASSERT_EQ(again.size(), 1u);
+    widths.push_back(again[0]);
+    pictures.push_back(ReadPng(picture));
+    ASSERT_GT(pictures.back().width, 0);
+  }
+  EXPECT_EQ(widths[0], original[0]);
+  EXPECT_EQ(widths[1], widths[0]);
+  EXPECT_TRUE(pictures[0] == ReadPng(shown));
+  EXPECT_TRUE(pictures[1] == pictures[0]);
 }
 
 }  // namespace

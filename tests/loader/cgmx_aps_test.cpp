@@ -250,6 +250,98 @@ TEST_F(ApsExportTest, GroupStructuresAndTheirOwnFields) {
   EXPECT_TRUE(Structures(path_).empty());
 }
 
+// A version-1 metafile carries no group properties: a text or a callout
+// that refers to one of its group's is written with the value in place of
+// the reference, in either encoding and in a save of a visible area, and
+// reads back as it was shown. The objects keep their own texts; a version-4
+// save keeps the reference with the property.
+TEST_F(ApsExportTest, VersionOneSavesPutPropertyValuesInTheirTexts) {
+  OB_Group* tag = Group("tag", "grobject");
+  Define(tag, "screentip", "text", {"Rate12"});
+  Define(tag, "pressure", "number", {"4"});
+  auto text16 = [](const char* text) {
+    return std::vector<uint16_t>(text, text + std::strlen(text) + 1);
+  };
+  std::vector<uint16_t> texts[4] = {text16("val <screentip> end"), text16("see <screentip>"),
+                                    text16("at <pressure> bar"), text16("free <screentip>")};
+  OB_Group* groups[4] = {tag, tag, tag, nullptr};
+  for (int i = 0; i < 4; ++i) {
+    HV_TextObject t{};
+    t.content.text = texts[i].data();
+    t.content.location = {10, 10.f + 20 * i, 0};
+    t.attributes = OB_SheetDefaultsOf(sheet_)->text;
+    t.attributes.height = 5;
+    t.group = groups[i];
+    if (i != 1) {
+      Add(sheet_, OB_KIND_TEXT, &t);
+      continue;
+    }
+    OB_Point leader[2] = {{0, 0, 0}, {10, 30, 0}};
+    HV_CalloutObject c{};
+    c.leader.npoints = 2;
+    c.leader.points = leader;
+    c.content = t.content;
+    c.text = t.attributes;
+    c.line = OB_SheetDefaultsOf(sheet_)->line;
+    c.group = tag;
+    Add(sheet_, OB_KIND_CALLOUT, &c);
+  }
+  // A symbol's text shows the property of its instance's group: a
+  // version-1 save writes the symbol's objects in the instance's place.
+  OB_Sheet* library = cgmxtest::LibraryWithLine("tagged");
+  ASSERT_NE(library, nullptr);
+  std::vector<uint16_t> inside = text16("<screentip> inside");
+  HV_TextObject member{};
+  member.content.text = inside.data();
+  member.attributes = OB_SheetDefaultsOf(library)->text;
+  member.attributes.height = 1;
+  Add(library, OB_KIND_TEXT, &member);
+  HV_SymbolInstanceObject data = cgmxtest::Placed(library, 100, 5, tag);
+  OB_Object* instance = nullptr;
+  ASSERT_EQ(OB_NewSymbolInstance(sheet_, &data, &instance), 0);
+  OB_RecomputeSheetExtent(sheet_);
+  const std::vector<std::string> own = {"val <screentip> end", "see <screentip>",
+                                        "at <pressure> bar", "free <screentip>"};
+  const std::vector<std::string> shown = {"val Rate12 end", "see Rate12", "at <pressure> bar",
+                                          "free <screentip>", "Rate12 inside"};
+  // The texts of a sheet's texts and callouts in drawing order.
+  auto contents = [](OB_Sheet* sheet) {
+    std::vector<std::string> out;
+    for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
+      OB_Object* o = OB_ObjectOfLink(l);
+      const uint16_t* t = o->kind == OB_KIND_TEXT ? o->record.text.content.text
+                          : o->kind == OB_KIND_CALLOUT
+                              ? static_cast<HV_CalloutObject*>(o->record.heap)->content.text
+                              : nullptr;
+      if (!t) continue;
+      std::string text;
+      for (; *t; ++t) text += static_cast<char>(*t);
+      out.push_back(text);
+    }
+    return out;
+  };
+  ASSERT_EQ(contents(sheet_), own);
+  const float area[4] = {-20, -20, 200, 200};
+  const struct {
+    const char* form;
+    int version, binary;
+    bool visibleArea;
+  } saves[] = {{"version 1 binary", 1, 1, false},
+               {"version 1 clear text", 1, 0, false},
+               {"visible area, binary", 1, 1, true},
+               {"visible area, clear text", 1, 0, true},
+               {"version 4", 4, 1, false}};
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.form);
+    CGMX_ExportOptions o = Options(save.version, save.binary, 1);
+    if (save.visibleArea) o.visibleArea = area;
+    ASSERT_EQ(CGMX_SaveSheet(sheet_, path_.c_str(), &o, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(contents(sheet_), own);
+    OB_Sheet* again = Reload(0);
+    EXPECT_EQ(contents(again), save.version == 1 ? shown : own);
+  }
+}
+
 // Under WebCGM a grobject keeps its regions (rectangle, polygon, circle,
 // rotated ellipse, Bezier), its link and its screen tip; its other
 // properties and the events the reader makes of the link and the tip are
@@ -367,16 +459,9 @@ TEST_F(ApsExportTest, BoundSymbolsAreWrittenWhereTheReaderTakesTheBinding) {
   OB_Group* gauge = Group("gauge", "Browse");
   Define(gauge, "reading", "text", {"42"});
   Polyline({0, 0, 50, 0}, gauge);
-  HV_SymbolInstanceObject data{};
-  data.symbol = library;
-  data.insertX = 10;
-  data.insertY = 5;
-  data.xScale = data.yScale = 1;
-  data.upVector[1] = 1;
-  data.baseVector[0] = 1;
+  HV_SymbolInstanceObject data = cgmxtest::Placed(library, 10, 5, gauge);
   data.display.display2 = 1;
   data.display.propertyName = const_cast<char*>("reading");
-  data.group = gauge;
   OB_Object* instance = nullptr;
   ASSERT_EQ(OB_NewSymbolInstance(sheet_, &data, &instance), 0);
   Polyline({0, 10, 50, 10}, gauge);

@@ -512,13 +512,7 @@ TEST_F(ExportTest, SymbolInstancesByVersion) {
   OB_Sheet* library = cgmxtest::LibraryWithLine("gear");
   ASSERT_NE(library, nullptr);
   for (float x : {10.0f, 30.0f}) {
-    HV_SymbolInstanceObject data{};
-    data.symbol = library;
-    data.insertX = x;
-    data.insertY = 5;
-    data.xScale = data.yScale = 1;
-    data.upVector[1] = 1;
-    data.baseVector[0] = 1;
+    HV_SymbolInstanceObject data = cgmxtest::Placed(library, x, 5);
     OB_Object* instance = nullptr;
     ASSERT_EQ(OB_NewSymbolInstance(sheet_, &data, &instance), 0);
   }

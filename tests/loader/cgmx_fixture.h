@@ -55,6 +55,21 @@ inline OB_Object* Add(OB_Sheet* sheet, int kind, void* record, int figurePart = 
   return made;
 }
 
+// A symbol instance record of the library at (x, y), unscaled and
+// upright, in the group.
+inline HV_SymbolInstanceObject Placed(OB_Sheet* library, float x, float y,
+                                      OB_Group* group = nullptr) {
+  HV_SymbolInstanceObject data{};
+  data.symbol = library;
+  data.insertX = x;
+  data.insertY = y;
+  data.xScale = data.yScale = 1;
+  data.upVector[1] = 1;
+  data.baseVector[0] = 1;
+  data.group = group;
+  return data;
+}
+
 // A library sheet `name` of "parts.cgm" holding one line from (0, 0) to
 // (4, 2), attached to a new window named "main_app_window" (which the
 // application keeps); null when it cannot be made.
