@@ -22,7 +22,10 @@ void ReportTooLong(const char* text) {
 }  // namespace
 
 int AP_RegisterTool(OB_Window* window, const char* text) {
-  const bool tooLong = text && std::strlen(text) > AP_TOOL_TEXT_MAX;
+  // The application tool holds 256 characters and a window's 255: only a
+  // text longer than both is reported, one of 256 is cut for a window
+  // without a word.
+  const bool tooLong = text && std::strlen(text) > AP_TOOL_TEXT_MAX + 1;
   if (!window) {
     if (tooLong) ReportTooLong(text);
     AP_SetToolName(text ? text : "default");
