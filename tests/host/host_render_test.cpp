@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -202,6 +203,32 @@ TEST_F(HostRender, PrintAreaSaveOfACalloutKeepsItsArrowHeadAndHalos) {
     // Opened again without decorations of its own, it shows what the
     // window showed.
     const Picture again = Show(saved, 400, {"changepreference -nohalos -noarrows"});
+    ASSERT_EQ(again.width, screen.width);
+    size_t differ = 0;
+    for (size_t i = 0; i < screen.pixels.size(); ++i) differ += screen.pixels[i] != again.pixels[i];
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
+TEST_F(HostRender, PrintAreaSaveWithACalloutKeepsScaledMarkerSizes) {
+  // Markers of every type at sizes relative to the drawing's extent, and a
+  // callout added beside them whose text reaches far past the drawing: the
+  // saved picture, read back as one sheet whose extent holds the callout,
+  // draws the markers as the window did, in the same view.
+  const std::string drawing = Write(
+      "markers.cgm",
+      Metafile("MARKERSIZEMODE scaled;\nMARKERCOLR 1;\nMARKERTYPE 1;\nMARKER (10, 10);\n"
+               "MARKERTYPE 2;\nMARKERSIZE 1;\nMARKER (20, 20);\nMARKERSIZE 3;\nMARKER (20, 40);\n"
+               "MARKERTYPE 3;\nMARKER (40, 60);\nMARKERTYPE 4;\nMARKER (60, 20);\n"
+               "MARKERSIZE 6;\nMARKER (80, 60);\nMARKERTYPE 5;\nMARKER (25, 80);\n"));
+  const std::string view = "zoom -xy 0 0 -xy 100 100";
+  const std::vector<std::string> callout = {view, "addcallout -text Note -xy 30 40 -xy 50 50"};
+  const Picture screen = Show(drawing, 400, callout);
+  ASSERT_EQ(screen.width, 400);
+  ASSERT_GT(std::count(screen.pixels.begin(), screen.pixels.end(), kBlack), 150);
+  for (const std::string& saved : Save(drawing, 400, "-print", callout)) {
+    SCOPED_TRACE(saved);
+    const Picture again = Show(saved, 400, {view});
     ASSERT_EQ(again.width, screen.width);
     size_t differ = 0;
     for (size_t i = 0; i < screen.pixels.size(); ++i) differ += screen.pixels[i] != again.pixels[i];
