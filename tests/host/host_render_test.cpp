@@ -1,9 +1,10 @@
 // Small drawings shown through plotwing as a user sees them: lines without a
-// width at the nominal width, hollow areas outlined in their fill colour,
-// texts as wide as their orientation vectors say, and a print-area save of
-// a callout with its arrow head and halos that, opened again, shows what
-// the window showed. Each drawing is also saved in binary and in clear text
-// and opened again, to the same pixels.
+// width at the nominal width, hollow areas outlined in their fill colour, a
+// solid area on one line as a line, texts as wide as their orientation
+// vectors say, and print-area saves (a callout with its arrow head and
+// halos; scaled markers beside a callout) that, opened again, show what the
+// window showed. Each drawing is also saved in binary and in clear text and
+// opened again, to the same pixels.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -167,6 +168,17 @@ TEST_F(HostRender, HollowAreaIsOutlinedInItsFillColourAndItsEdgeOnlyWhenOn) {
     }
     ExpectSameAfterSaving(drawing, 500);
   }
+}
+
+TEST_F(HostRender, SolidAreaOnOneLineWithoutAnEdgeShowsAsALine) {
+  constexpr uint32_t kRed = 0xFF0000;
+  const std::string drawing =
+      Write("flat.cgm", Metafile("FILLCOLR 2;\nINTSTYLE solid;\nEDGEVIS off;\n"
+                                 "POLYGON (20, 50) (80, 50) (50, 50);\n"));
+  const Picture p = Show(drawing, 500);
+  EXPECT_EQ(Rows(p, 250, kRed), 1);
+  EXPECT_GT(std::count(p.pixels.begin(), p.pixels.end(), kRed), 250);
+  ExpectSameAfterSaving(drawing, 500);
 }
 
 TEST_F(HostRender, TextWidthFollowsItsOrientationVectors) {
