@@ -38,7 +38,7 @@ enum {
 
 // Buffer sizes of the bounded texts, terminator included.
 enum {
-  AP_TOOL_NAME_SIZE = 256,
+  AP_TOOL_NAME_SIZE = 257,
   AP_STATE_TEXT_SIZE = 257,
   AP_FONT_NAME_SIZE = 513,
 };

@@ -22,7 +22,10 @@ void ReportTooLong(const char* text) {
 }  // namespace
 
 int AP_RegisterTool(OB_Window* window, const char* text) {
-  const bool tooLong = text && std::strlen(text) > AP_TOOL_TEXT_MAX;
+  // The application tool holds 256 characters and a window's 255: only a
+  // text longer than both is reported, one of 256 is cut for a window
+  // without a word.
+  const bool tooLong = text && std::strlen(text) > AP_TOOL_TEXT_MAX + 1;
   if (!window) {
     if (tooLong) ReportTooLong(text);
     AP_SetToolName(text ? text : "default");
@@ -51,10 +54,12 @@ int AP_ActivateTool(int, int, OB_Window* window) {
   const bool own = data->RegisteredToolName[0] != '\0';
   const char* appTool = AP_GetToolName();
   if (!own && !(appTool && *appTool)) return 0;
-  // The application tool stands in the window's empty slot while it runs.
+  // The application tool stands in the window's empty slot while it runs,
+  // whole (it may be one character longer than a window's own).
   if (!own) {
-    std::strncpy(data->RegisteredToolName, appTool, AP_TOOL_TEXT_MAX);
-    data->RegisteredToolName[AP_TOOL_TEXT_MAX] = '\0';
+    static_assert(sizeof data->RegisteredToolName >= AP_TOOL_NAME_SIZE);
+    std::strncpy(data->RegisteredToolName, appTool, AP_TOOL_NAME_SIZE - 1);
+    data->RegisteredToolName[AP_TOOL_NAME_SIZE - 1] = '\0';
   }
   const std::string text = data->RegisteredToolName;
   AP_SetTargetMode(4);

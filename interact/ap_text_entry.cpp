@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/ap_event.h"
+#include "app/ap_markup.h"
 #include "app/ap_records.h"
 #include "app/ap_target.h"
 #include "app/ap_view.h"
@@ -40,6 +41,20 @@ int ShowAndWait(OB_Window* window, OB_Sheet* sheet, const char* buffer, const UT
   OB_TextAttributes* attributes = nullptr;
   if (OB_GetTextAttributes(nullptr, &attributes, kAllTextFields) != 0 || attributes == nullptr)
     return -1;
+  // Typed into a redline window, the text looks as the other redline
+  // mark-up does: fresh defaults in the redline colour, at the default
+  // sheet's text height.
+  if (AP_IsRedlineMode(window)) {
+    OB_TextAttributes* redline = nullptr;
+    const bool made = OB_NewDefaultAttributes(nullptr, nullptr, &redline) == 0 && redline;
+    if (made) {
+      redline->height = attributes->height;
+      redline->color = AP_GetRedlineColor();
+    }
+    OB_FreeTextAttributes(attributes, kAllTextFields, 1);
+    if (!made) return -1;
+    attributes = redline;
+  }
   if (anchor != -1) OB_AnchorToAlignment(anchor, &attributes->hAlign, &attributes->vAlign);
   if (transform != nullptr) {
     float length = 1;

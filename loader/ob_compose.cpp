@@ -2,11 +2,15 @@
 // metafile.
 #include "loader/ob_compose.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DID/draw/did_device.h"
+#include "DID/draw/did_view.h"
 #include "foundation/ut_string.h"
 #include "loader/zxk_state.h"
 #include "model/ob_access.h"
@@ -79,9 +83,27 @@ void ClearPeers(OB_ListHead& list) {
   }
 }
 
-// Copies the source sheet's objects and groups into the composed sheet.
-bool CopySheetObjects(OB_Sheet* composed, OB_Sheet* source, OB_ColorEntry* override) {
+// A copied polymarker of scaled size and the reference length its source
+// sheet drew it with, in window units.
+struct ScaledMarker {
+  OB_Object* copy;
+  double reference;
+};
+
+// The larger side of the sheet's extent, the length scaled marker sizes
+// are measured against (as the drawing traversal measures them).
+double ReferenceLength(OB_Sheet* sheet) {
+  if (sheet->flags & OB_SHEET_EXTENT_DIRTY) OB_RecomputeSheetExtent(sheet);
+  const float* e = sheet->extent;
+  return std::max(std::fabs(double(e[2]) - e[0]), std::fabs(double(e[3]) - e[1]));
+}
+
+// Copies the source sheet's objects and groups into the composed sheet;
+// copies of scaled markers are noted with the source's reference length.
+bool CopySheetObjects(OB_Sheet* composed, OB_Sheet* source, OB_ColorEntry* override,
+                      std::vector<ScaledMarker>* scaled) {
   bool ok = true;
+  const double reference = ReferenceLength(source) * std::fabs(double(source->properties.scale));
   for (OB_ListLink* l = source->objects.head; l && ok; l = l->next) {
     OB_Object* from = OB_ObjectOfLink(l);
     if (!OB_IsGraphicKind(from->kind)) continue;
@@ -97,6 +119,8 @@ bool CopySheetObjects(OB_Sheet* composed, OB_Sheet* source, OB_ColorEntry* overr
       break;
     }
     ok = OB_BakeSheetPlacement(source, copy) == 0;
+    const OB_MarkerAttributes* marker = OB_ObjectMarkerBundle(copy);
+    if (marker && marker->sizeMode == 1) scaled->push_back({copy, reference});
   }
   // Copying groups goes over every object composed so far, to point the
   // copies at the copied groups: a sheet without groups has nothing to copy
@@ -131,6 +155,59 @@ bool TakeCharsets(ZXK_MetafileState* to, const ZXK_MetafileState* from) {
   ZXK_FreeCharsetList(&to->charsets);
   to->charsets = copy;
   return true;
+}
+
+// The size that draws a scaled marker against the composed sheet's
+// reference length `composed` as its own sheet drew it against `own`, with
+// `pixels` device pixels to a window unit (0 when the view is not known:
+// then in proportion). The drawing rounds a circle's reference unit to whole
+// pixels and truncates arm lengths, so with a known view the size aims at
+// the middle of the pixel count its own sheet gave.
+double ComposedMarkerSize(const OB_MarkerAttributes& m, double own, double composed,
+                          double pixels) {
+  const double size = m.markerSize, proportional = size * own / composed;
+  if (!(pixels > 0) || !std::isfinite(pixels)) return proportional;
+  if (m.markerType == 4) {
+    const int ownUnit = DID_RoundToDevice(own / 100 * pixels);
+    const int composedUnit = DID_RoundToDevice(composed / 100 * pixels);
+    if (composedUnit <= 0) return proportional;
+    return (DID_TruncateToDevice(size * ownUnit) + 0.5) / composedUnit;
+  }
+  if (m.markerType == 2 || m.markerType == 3 || m.markerType == 5) {
+    // Arms below the drawing's floor of 2 pixels are drawn at the floor.
+    const int arm = DID_TruncateToDevice(size * 0.5 * own / 100 * pixels);
+    if (arm < 2) return proportional;
+    return 2 * (arm + 0.5) * 100 / (composed * pixels);
+  }
+  return proportional;
+}
+
+// Scaled markers are measured against their sheet's extent. Sheets merged
+// into one picture are read back as one sheet, whose extent holds them all
+// (a callout beside the drawing widens it): each copy's size becomes what
+// keeps its drawn size against the composed sheet's extent. (Annotated
+// sheets are read back as sheets of their own, and keep their sizes.)
+void KeepScaledMarkerSizes(DID_Context* context, OB_Sheet* composed,
+                           const std::vector<ScaledMarker>& scaled) {
+  const double reference = ReferenceLength(composed);
+  if (scaled.empty() || !(reference > 0) || !std::isfinite(reference)) return;
+  // The view's pixels to a window unit, when the window's context is known.
+  float pixel = 1;
+  const bool viewed = context != nullptr && DID_DeviceToWorldLength(context, &pixel) && pixel > 0;
+  const double pixels = viewed ? 1.0 / pixel : 0.0;
+  bool changed = false;
+  for (const ScaledMarker& m : scaled) {
+    if (!(m.reference > 0) || !std::isfinite(m.reference) ||
+        std::fabs(m.reference / reference - 1) < 1e-6)
+      continue;
+    OB_MarkerAttributes* marker = OB_ObjectMarkerBundle(m.copy);
+    const double size = ComposedMarkerSize(*marker, m.reference, reference, pixels);
+    if (!std::isfinite(size)) continue;
+    marker->markerSize = static_cast<float>(size);
+    OB_RecomputeObjectExtent(m.copy);
+    changed = true;
+  }
+  if (changed) OB_RecomputeSheetExtent(composed);
 }
 
 }  // namespace
@@ -289,6 +366,7 @@ OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
   }
 
   bool ok = true;
+  std::vector<ScaledMarker> scaled;
   const ZXK_MetafileState* charsets = nullptr;
   for (int i = 0; i < count && ok; ++i) {
     OB_Sheet* s = sheets[i];
@@ -308,7 +386,7 @@ OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
     OB_ColorEntry* override = nullptr;
     if (o.colorOverride == 1) OB_ComposeOverrideColor(composed, s, window, &override);
     if (o.placeholderFrames == 0 || !OB_IsPlaceholderSheet(s)) {
-      ok = CopySheetObjects(composed, s, override);
+      ok = CopySheetObjects(composed, s, override, &scaled);
     } else {
       ok = OB_ComposePlaceholderFrame(context, composed, s, override, background) == 1;
     }
@@ -324,5 +402,6 @@ OB_Sheet* OB_ComposeSheets(DID_Context* context, OB_Sheet** sheets, int count,
   }
   // Copies grew the extent before their placement was applied.
   OB_RecomputeSheetExtent(composed);
+  if (o.annotate != 1) KeepScaledMarkerSizes(context, composed, scaled);
   return composed;
 }

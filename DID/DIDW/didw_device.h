@@ -72,6 +72,9 @@ struct DIDW_Device {
   int edgeFlag, fillFlag;
   COLORREF background;
   COLORREF current;  // last colour converted for a pen or brush
+  // The interior colour the last fill set up (slot 48): a fill whose
+  // outline lies on one line is stroked in it.
+  COLORREF fillColour;
   IMG_ColorMap* colorMap;
   int colorMapPrepared;
   int paletteMode;

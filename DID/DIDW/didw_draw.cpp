@@ -78,6 +78,24 @@ struct SegmentBatch {
   }
 };
 
+// A fill whose outline lies on one line, drawn as a polyline through its
+// points: a fill without an edge holds the null pen, which draws nothing, so
+// a thin pen of the fill's colour stands in for it.
+void StrokeFlatFill(DIDW_Device* device, int count) {
+  HDC dc = device->drawDC;
+  static const HGDIOBJ none = GetStockObject(NULL_PEN);  // lives as long as the process
+  if (GetCurrentObject(dc, OBJ_PEN) != none) {
+    Polyline(dc, device->points, count);
+    return;
+  }
+  HPEN pen = CreatePen(PS_SOLID, 0, device->fillColour);
+  if (pen == nullptr) return;
+  HGDIOBJ old = SelectObject(dc, DIDW_Obj(pen));
+  Polyline(dc, device->points, count);
+  SelectObject(dc, old);
+  DeleteObject(DIDW_Obj(pen));
+}
+
 void FillInterior(DIDW_Device* device, int count) {
   HDC dc = device->drawDC;
   if (DIDW_Technology(device) == DT_METAFILE) {
@@ -214,7 +232,7 @@ int DIDW_DrawPolygon(DID_Context* ctx, const OB_Point* points, int count, int po
   HDC dc = device->drawDC;
   if (device->fillFlag) {
     if (count == 2 || Degenerate(device->points, count)) {
-      if (!edgeVisible) Polyline(dc, device->points, count);
+      if (!edgeVisible) StrokeFlatFill(device, count);
     } else {
       FillInterior(device, count);
     }
@@ -315,19 +333,74 @@ constexpr int kMarkerHalfFloor = 2;
 // out square, one of 6 round.
 constexpr int kCircleRadiusFloor = 3;
 
+// The arm pair from c - v to c + v: the segment goes one pixel further
+// along its main direction, because a line leaves out its end pixel, so
+// that both ends are painted and the ink is symmetric about c.
+void ArmPair(SegmentBatch& batch, POINT c, int vx, int vy) {
+  const int ax = std::abs(vx), ay = std::abs(vy);
+  const int sx = ax >= ay ? (vx > 0) - (vx < 0) : 0;
+  const int sy = ay >= ax ? (vy > 0) - (vy < 0) : 0;
+  batch.Add({c.x - vx, c.y - vy}, {c.x + vx + sx, c.y + vy + sy});
+}
+
 // A plus (arms of `l` pixels), cross (diagonal arms of `d` pixels) or both
-// about `c`, every arm ending on its own last pixel: a line leaves out its
-// end pixel, so each segment goes one pixel further, and the marker stands
-// symmetric about its point.
+// about `c`.
 void PixelMarker(SegmentBatch& batch, POINT c, int type, int l, int d) {
   if (type == 2 || type == 3) {
-    batch.Add({c.x, c.y - l}, {c.x, c.y + l + 1});
-    batch.Add({c.x - l, c.y}, {c.x + l + 1, c.y});
+    ArmPair(batch, c, 0, l);
+    ArmPair(batch, c, l, 0);
   }
   if (type == 3 || type == 5) {
-    batch.Add({c.x + d, c.y - d}, {c.x - d - 1, c.y + d + 1});
-    batch.Add({c.x - d, c.y - d}, {c.x + d + 1, c.y + d + 1});
+    ArmPair(batch, c, -d, d);
+    ArmPair(batch, c, d, d);
   }
+}
+
+// The arm pair of the world vector (wx, wy) through the view, about `c`:
+// the vector is mapped and rounded on its own, so that both arms come out
+// equal whatever fraction of a pixel the point falls on.
+void WorldArmPair(SegmentBatch& batch, const UT_Transform& t, POINT c, double wx, double wy) {
+  ArmPair(batch, c, DID_RoundToDevice(double(t.a) * wx + double(t.c) * wy),
+          DID_RoundToDevice(double(t.b) * wx + double(t.d) * wy));
+}
+
+// The largest radius of a circle marker drawn pixel by pixel; larger rings
+// are left to Arc, whose cost does not grow with the part outside the DC.
+constexpr int kPixelRingRadius = 512;
+
+// A ring of `radius` pixels about `c`, symmetric about it in both
+// directions and along both diagonals: the pixels of one eighth (the
+// midpoint rule) mirrored into the others, each painted once, as runs of
+// each row.
+void PixelRing(SegmentBatch& batch, POINT c, int radius) {
+  std::vector<POINT> ring;
+  for (int x = 0, y = radius, d = 1 - radius; x <= y; ++x) {
+    for (POINT p : {POINT{x, y}, POINT{y, x}})
+      for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) ring.push_back({sx * p.x, sy * p.y});
+    if (d < 0) {
+      d += 2 * x + 3;
+    } else {
+      d += 2 * (x - y) + 5;
+      --y;
+    }
+  }
+  std::sort(ring.begin(), ring.end(),
+            [](POINT a, POINT b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  ring.erase(std::unique(ring.begin(), ring.end(),
+                         [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; }),
+             ring.end());
+  for (size_t i = 0; i < ring.size();) {
+    size_t j = i + 1;
+    while (j < ring.size() && ring[j].y == ring[i].y && ring[j].x == ring[j - 1].x + 1) ++j;
+    batch.Add({c.x + ring[i].x, c.y + ring[i].y}, {c.x + ring[j - 1].x + 1, c.y + ring[i].y});
+    i = j;
+  }
+}
+
+// A dot: the 3 x 3 pixels about its point, row by row.
+void Dot(SegmentBatch& batch, POINT c) {
+  for (int dy = -1; dy <= 1; ++dy) batch.Add({c.x - 1, c.y + dy}, {c.x + 2, c.y + dy});
 }
 
 }  // namespace
@@ -372,21 +445,28 @@ int DIDW_DrawMarkerPoints(DID_Context* ctx, const OB_Point* points, int count,
     }
     switch (type) {
       case 1:
-        Arc(dc, c.x - 2, c.y - 2, c.x + 1, c.y + 1, c.x, c.y, c.x, c.y);
+        Dot(batch, c);
         break;
       case 2:
       case 3:
-        batch.Add(DIDW_MapPoint(ctx, x, y + h), DIDW_MapPoint(ctx, x, y - h));
-        batch.Add(DIDW_MapPoint(ctx, x + h, y), DIDW_MapPoint(ctx, x - h, y));
+        WorldArmPair(batch, t, c, 0, h);
+        WorldArmPair(batch, t, c, h, 0);
         if (type == 2) break;
         [[fallthrough]];
       case 5:
-        batch.Add(DIDW_MapPoint(ctx, x - hd, y - hd), DIDW_MapPoint(ctx, x + hd, y + hd));
-        batch.Add(DIDW_MapPoint(ctx, x - hd, y + hd), DIDW_MapPoint(ctx, x + hd, y - hd));
+        WorldArmPair(batch, t, c, hd, hd);
+        WorldArmPair(batch, t, c, -hd, hd);
         break;
       case 4:
-        if (RingMeetsDevice(ctx, c, radius))
-          Arc(dc, c.x - radius, c.y - radius, c.x + radius, c.y + radius, radius, 0, radius, 0);
+        if (!RingMeetsDevice(ctx, c, radius)) break;
+        if (radius <= kPixelRingRadius) {
+          PixelRing(batch, c, radius);
+        } else {
+          // The box's right and bottom sides lie outside the ellipse: one
+          // more pixel centres the ring on its point.
+          Arc(dc, c.x - radius, c.y - radius, c.x + radius + 1, c.y + radius + 1, radius, 0, radius,
+              0);
+        }
         break;
       default:
         break;

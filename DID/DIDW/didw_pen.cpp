@@ -326,6 +326,7 @@ bool KeepSolidFill(DID_Context* ctx, DIDW_Device* device, const OB_FillAttribute
     return false;
   device->edgeFlag = 0;
   device->fillFlag = 1;
+  device->fillColour = colour;
   return true;
 }
 
@@ -407,6 +408,8 @@ int DIDW_SetFillBrush(DID_Context* ctx, const OB_LineAttributes* line,
     UT_LastError = DID_ERR_MEMORY;
     return 0;
   }
+  // Each interior style above leaves its colour as the current one.
+  device->fillColour = device->current;
   HGDIOBJ pen = nullptr;
   bool penHeld = false;
   if (line != nullptr && (edgeVisible || highlight || edgeColour != nullptr)) {

@@ -132,7 +132,7 @@ TEST(ApState, BoundedTextSetters) {
       {"separator", AP_SetQuerySeparator, AP_GetQuerySeparator, x300.c_str(), x300.substr(0, 256)},
       {"font", AP_SetFontName, AP_GetFontName, x600.c_str(), x600.substr(0, 512)},
       {"font null kept", AP_SetFontName, AP_GetFontName, nullptr, x600.substr(0, 512)},
-      {"tool", AP_SetToolName, AP_GetToolName, x300.c_str(), x300.substr(0, 255)},
+      {"tool", AP_SetToolName, AP_GetToolName, x300.c_str(), x300.substr(0, 256)},
       {"symbol colour", AP_SetSymbolColor, AP_GetSymbolColor, x300.c_str(), x300.substr(0, 256)},
       {"symbol colour null", AP_SetSymbolColor, AP_GetSymbolColor, nullptr, "native"},
       {"decoration", AP_SetDecorationName, AP_GetDecorationName, "arrow", "arrow"},

@@ -200,14 +200,19 @@ TEST_F(BufferCommands, ToolsAreCutTo255Characters) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "[AP_RegisterTool] Tool too long: " + tool + "\n");
   EXPECT_EQ(std::string(AP_GetWindowData(window_)->RegisteredToolName), tool.substr(0, 255));
-  // Every cut is told, the one of a single character too; a tool that fits says nothing.
-  for (size_t length : {256u, 255u}) {
+  // Only a text over 256 characters is told, for a window and for the
+  // application; the application tool keeps 256 characters, a window's 255.
+  for (size_t length : {257u, 256u, 255u}) {
     const std::string edge(length, 'e');
+    const std::string told = length > 256 ? "[AP_RegisterTool] Tool too long: " + edge + "\n" : "";
     testing::internal::CaptureStderr();
     EXPECT_EQ(AP_RegisterTool(window_, edge.c_str()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              length > 255 ? "[AP_RegisterTool] Tool too long: " + edge + "\n" : "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), told) << length;
     EXPECT_EQ(std::string(AP_GetWindowData(window_)->RegisteredToolName), edge.substr(0, 255));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AP_RegisterTool(nullptr, edge.c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), told) << length;
+    EXPECT_EQ(std::string(AP_GetToolName()), edge.substr(0, 256));
   }
   EXPECT_EQ(AP_RegisterTool(window_, nullptr), 1);
   EXPECT_STREQ(AP_GetWindowData(window_)->RegisteredToolName, "");

@@ -252,9 +252,9 @@ TEST_F(HostLegible, MarkersAtNominalSizeKeepTheirShapes) {
   const Picture small = DrawAndReadBack(drawing, "600x600");
   ASSERT_EQ(small.width, 600);
   const char* const shapes[] = {
-      // dot
+      // dot, covering its point
       "###\n"
-      "#.#\n"
+      "###\n"
       "###\n",
       // plus
       "..#..\n"
@@ -268,13 +268,14 @@ TEST_F(HostLegible, MarkersAtNominalSizeKeepTheirShapes) {
       "#####\n"
       ".###.\n"
       "#.#.#\n",
-      // circle
-      "..##..\n"
-      ".#..#.\n"
-      "#....#\n"
-      "#....#\n"
-      ".#..#.\n"
-      "..##..\n",
+      // circle, centred on its point
+      "..###..\n"
+      ".#...#.\n"
+      "#.....#\n"
+      "#.....#\n"
+      "#.....#\n"
+      ".#...#.\n"
+      "..###..\n",
       // cross
       "#...#\n"
       ".#.#.\n"

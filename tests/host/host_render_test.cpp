@@ -1,13 +1,15 @@
 // Small drawings shown through plotwing as a user sees them: lines without a
-// width at the nominal width, hollow areas outlined in their fill colour,
-// texts as wide as their orientation vectors say, and a print-area save of
-// a callout with its arrow head and halos that, opened again, shows what
-// the window showed, and version-1 saves of texts that show group
-// properties. Each drawing is also saved in binary and in clear text and
+// width at the nominal width, hollow areas outlined in their fill colour, a
+// solid area on one line as a line, texts as wide as their orientation
+// vectors say, print-area saves (a callout with its arrow head and halos;
+// scaled markers beside a callout) that, opened again, show what the
+// window showed, and version-1 saves of texts that show group properties.
+// Each drawing is also saved in binary and in clear text and
 // opened again, to the same pixels.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -170,6 +172,17 @@ TEST_F(HostRender, HollowAreaIsOutlinedInItsFillColourAndItsEdgeOnlyWhenOn) {
   }
 }
 
+TEST_F(HostRender, SolidAreaOnOneLineWithoutAnEdgeShowsAsALine) {
+  constexpr uint32_t kRed = 0xFF0000;
+  const std::string drawing =
+      Write("flat.cgm", Metafile("FILLCOLR 2;\nINTSTYLE solid;\nEDGEVIS off;\n"
+                                 "POLYGON (20, 50) (80, 50) (50, 50);\n"));
+  const Picture p = Show(drawing, 500);
+  EXPECT_EQ(Rows(p, 250, kRed), 1);
+  EXPECT_GT(std::count(p.pixels.begin(), p.pixels.end(), kRed), 250);
+  ExpectSameAfterSaving(drawing, 500);
+}
+
 TEST_F(HostRender, TextWidthFollowsItsOrientationVectors) {
   auto drawing = [&](const char* name, const char* orientation) {
     return Write(name, Metafile(std::string("CHARHEIGHT 8;\nTEXTCOLR 1;\n") + orientation +
@@ -240,5 +253,31 @@ TEST_F(HostRender, VersionOneSavesShowTheValuesOfPropertyReferences) {
     EXPECT_NE(text.find("see Rate12"), std::string::npos);
     EXPECT_EQ(text.find("<screentip>"), std::string::npos);
     EXPECT_TRUE(Show(saved, 400, plain) == screen);
+  }
+}
+
+TEST_F(HostRender, PrintAreaSaveWithACalloutKeepsScaledMarkerSizes) {
+  // Markers of every type at sizes relative to the drawing's extent, and a
+  // callout added beside them whose text reaches far past the drawing: the
+  // saved picture, read back as one sheet whose extent holds the callout,
+  // draws the markers as the window did, in the same view.
+  const std::string drawing = Write(
+      "markers.cgm",
+      Metafile("MARKERSIZEMODE scaled;\nMARKERCOLR 1;\nMARKERTYPE 1;\nMARKER (10, 10);\n"
+               "MARKERTYPE 2;\nMARKERSIZE 1;\nMARKER (20, 20);\nMARKERSIZE 3;\nMARKER (20, 40);\n"
+               "MARKERTYPE 3;\nMARKER (40, 60);\nMARKERTYPE 4;\nMARKER (60, 20);\n"
+               "MARKERSIZE 6;\nMARKER (80, 60);\nMARKERTYPE 5;\nMARKER (25, 80);\n"));
+  const std::string view = "zoom -xy 0 0 -xy 100 100";
+  const std::vector<std::string> callout = {view, "addcallout -text Note -xy 30 40 -xy 50 50"};
+  const Picture screen = Show(drawing, 400, callout);
+  ASSERT_EQ(screen.width, 400);
+  ASSERT_GT(std::count(screen.pixels.begin(), screen.pixels.end(), kBlack), 150);
+  for (const std::string& saved : Save(drawing, 400, "-print", callout)) {
+    SCOPED_TRACE(saved);
+    const Picture again = Show(saved, 400, {view});
+    ASSERT_EQ(again.width, screen.width);
+    size_t differ = 0;
+    for (size_t i = 0; i < screen.pixels.size(); ++i) differ += screen.pixels[i] != again.pixels[i];
+    EXPECT_EQ(differ, 0u);
   }
 }

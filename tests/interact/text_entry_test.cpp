@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "app/ap_event.h"
+#include "app/ap_markup.h"
 #include "app/ap_records.h"
 #include "app/ap_state.h"
 #include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_text_entry.h"
+#include "model/ob_access.h"
 #include "model/ob_app.h"
+#include "model/ob_attr.h"
+#include "model/ob_color.h"
 #include "model/ob_kinds.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -22,6 +26,7 @@ namespace {
 
 std::vector<EVT_Event> g_keys;
 std::vector<std::string> g_shown;  // the text object's content at each wait
+OB_TextAttributes g_looks{};       // the shown text's attributes at the last wait
 OB_Sheet* g_sheet = nullptr;
 std::vector<std::string> g_prompts;
 
@@ -34,10 +39,11 @@ EVT_Event* NextKey(PromptContext*) {
   std::string text;
   if (g_sheet != nullptr && g_sheet->objects.tail != nullptr) {
     auto* object = OB_ListRecord<OB_Object>(g_sheet->objects.tail);
-    if (object->kind == OB_KIND_TEXT)
-      for (const uint16_t* c = static_cast<HV_TextObject*>(OB_KindRecord(object))->content.text; *c;
-           ++c)
-        text.push_back(static_cast<char>(*c));
+    if (object->kind == OB_KIND_TEXT) {
+      auto* shown = static_cast<HV_TextObject*>(OB_KindRecord(object));
+      for (const uint16_t* c = shown->content.text; *c; ++c) text.push_back(static_cast<char>(*c));
+      g_looks = shown->attributes;
+    }
   }
   g_shown.push_back(text);
   if (g_keys.empty()) return nullptr;
@@ -123,6 +129,43 @@ TEST_F(TypedText, CancelEmptiesAndTheMaximumEndsTheEntry) {
   std::strcpy(buffer, "");
   EXPECT_EQ(Enter(buffer, 3), 1);
   EXPECT_STREQ(buffer, "z");
+}
+
+// In a redline window the typed text takes fresh default attributes in the
+// redline colour at the default sheet's text height; elsewhere the default
+// sheet's own text attributes.
+TEST_F(TypedText, RedlineWindowsTypeInTheRedlineLooks) {
+  EXPECT_EQ(OB_SetTargetSheet(g_sheet), 0);
+  OB_TextAttributes* fresh = nullptr;
+  ASSERT_EQ(OB_NewDefaultAttributes(nullptr, nullptr, &fresh), 0);
+  const float freshExpansion = fresh->expansion;
+  OB_FreeTextAttributes(fresh, OB_TEXT_ALL, 1);
+  OB_TextAttributes own{};
+  own.height = 7.5f;
+  own.expansion = freshExpansion + 1;
+  ASSERT_EQ(OB_PutTextAttributes(nullptr, &own, OB_TEXT_HEIGHT | OB_TEXT_EXPANSION), 0);
+  OB_TextAttributes* defaults = nullptr;
+  ASSERT_EQ(OB_GetTextAttributes(nullptr, &defaults, OB_TEXT_ALL), 0);
+  ASSERT_NE(defaults->color, nullptr);
+  const std::vector<int> ownColour{defaults->color->red, defaults->color->green,
+                                   defaults->color->blue};
+  OB_FreeTextAttributes(defaults, OB_TEXT_ALL, 1);
+  const OB_ColorEntry* red = AP_GetRedlineColor();
+  const std::vector<int> redline{red->red, red->green, red->blue};
+  ASSERT_NE(ownColour, redline);
+  for (int mode : {AP_MODE_RUNTIME, AP_MODE_RUNTIME_REDLINE, AP_MODE_AUTHOR_REDLINE}) {
+    SCOPED_TRACE(mode);
+    AP_GetWindowData(window_)->WindowMode = mode;
+    char buffer[8] = "";
+    g_keys = {Key('r'), Key(10)};
+    EXPECT_EQ(Enter(buffer, 7), 1);
+    EXPECT_FLOAT_EQ(g_looks.height, 7.5f);
+    ASSERT_NE(g_looks.color, nullptr);
+    const std::vector<int> colour{g_looks.color->red, g_looks.color->green, g_looks.color->blue};
+    const bool redlining = mode != AP_MODE_RUNTIME;
+    EXPECT_EQ(colour, redlining ? redline : ownColour);
+    EXPECT_FLOAT_EQ(g_looks.expansion, redlining ? freshExpansion : freshExpansion + 1);
+  }
 }
 
 TEST_F(TypedText, NothingStartsWithoutATargetSheet) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "model/ob_color.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"
+#include "model/ob_sheet.h"
 #include "tests/model/dump/model_dump.h"
 #include "tests/model/ob_kind_fixtures.h"
 #include "tests/model/window_fixture.h"
@@ -115,6 +117,39 @@ TEST_F(ComposeTest, ThreeSheetsWithAnnotations) {
   OB_DestroySheet(composed);
   composed = nullptr;
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(DumpSheet(All()[i]), before[i]) << i;
+}
+
+// Scaled markers are measured against their sheet's extent: merged into
+// one picture, whose extent holds every sheet, they take the size that
+// keeps what they were drawn at; annotated sheets (read back one by one)
+// and absolute sizes keep theirs.
+TEST_F(ComposeTest, ScaledMarkersKeepTheirDrawnSizeInOnePicture) {
+  auto marker = [](OB_Sheet* into, int mode, float x) {
+    OB_MarkerAttributes* m = OB_ObjectMarkerBundle(Append(into, OB_KIND_POLYMARKER, x, 2));
+    m->sizeMode = mode;
+    m->markerSize = 4;
+  };
+  marker(sheet, 1, 2);
+  marker(sheet, 0, 4);
+  marker(redline, 1, 3);
+  auto reference = [](OB_Sheet* s) {
+    OB_RecomputeSheetExtent(s);
+    return std::max(s->extent[2] - s->extent[0], s->extent[3] - s->extent[1]);
+  };
+  const double own[] = {reference(sheet), reference(sheet), 2.0 * reference(redline)};
+  for (int annotate : {0, 1}) {
+    SCOPED_TRACE(annotate);
+    ASSERT_NE(Compose(All(), OB_ComposeOptions{annotate, 0, 1, 0, 0}), nullptr);
+    const double whole = reference(composed);
+    ASSERT_GT(whole, own[0]);
+    std::vector<float> sizes;
+    for (OB_Object* o : Objects(composed))
+      if (o->kind == OB_KIND_POLYMARKER) sizes.push_back(OB_ObjectMarkerBundle(o)->markerSize);
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_FLOAT_EQ(sizes[0], annotate ? 4 : 4 * own[0] / whole);
+    EXPECT_FLOAT_EQ(sizes[1], 4);
+    EXPECT_FLOAT_EQ(sizes[2], annotate ? 4 : 4 * own[2] / whole);
+  }
 }
 
 TEST_F(ComposeTest, AnInvisibleFirstSheetIsSkipped) {

@@ -171,6 +171,18 @@ TEST(DidwLines, DisjointPairsAndDegenerateFills) {
   d.Poly({10, 40, 50, 40, 30, 40}, OB_CLOSED_POLYGON, 0);
   EXPECT_EQ(d.At(45, 40), kBlue);
   EXPECT_EQ(d.At(51, 40), kWhite);
+  // So is a solid one set up by slot 48, whose missing edge leaves the null
+  // pen: the line takes the fill's colour. A fill with a visible edge draws
+  // its edge only.
+  d.Clear();
+  d.Brush(2, kGreen, 0);
+  d.Poly({10, 30, 50, 30, 30, 30, 70, 30}, OB_CLOSED_POLYGON, 0);
+  EXPECT_EQ(d.Count(kGreen), 60);
+  EXPECT_EQ(d.Box(), (std::vector<int>{10, 50, 69, 50}));
+  d.Brush(2, kGreen, 1, kBlue);
+  d.Poly({10, 20, 50, 20, 30, 20}, OB_CLOSED_POLYGON, 1);
+  EXPECT_EQ(d.At(30, 60), kBlue);
+  EXPECT_EQ(d.Count(kGreen), 60);
 }
 
 TEST(DidwMix, XorTwiceLeavesTheTargetAndTwoPointFillsStrokeOnce) {
@@ -418,7 +430,7 @@ TEST(DidwMarkers, EveryTypeAtItsPixels) {
     int type;
     std::vector<std::pair<int, int>> painted, blank;
   } cases[] = {
-      {1, {}, {{63, 40}, {57, 40}, {60, 37}}},
+      {1, {{60, 40}, {59, 39}, {61, 41}}, {{62, 40}, {58, 40}, {60, 38}}},
       {2, {{60, 36}, {60, 44}, {56, 40}, {64, 40}}, {{57, 37}, {63, 43}}},
       {3, {{60, 36}, {56, 40}, {58, 38}, {62, 42}, {62, 38}}, {{61, 36}}},
       {5, {{58, 38}, {62, 42}, {62, 38}, {58, 42}}, {{60, 36}, {56, 40}}},
@@ -441,19 +453,19 @@ TEST(DidwMarkers, EveryTypeAtItsPixels) {
   OB_MarkerAttributes circle{4, 10, &red, 0, 0, nullptr};
   const OB_Point centre{30, 20, 0};
   ASSERT_EQ(DIDW_DrawMarkerPoints(d.ctx(), &centre, 1, &circle, 100), 1);
-  EXPECT_EQ(d.Box(), (std::vector<int>{50, 30, 69, 49}));
+  EXPECT_EQ(d.Box(), (std::vector<int>{50, 30, 70, 50}));
   EXPECT_EQ(d.At(60, 40), kWhite);
 }
 
 // Markers that would come out under 5 pixels across are drawn at that
 // floor, in both size modes: plus, asterisk and cross symmetric about their
-// point, the circle a round ring of radius 3.
+// point, the circle a round ring of radius 3 about it.
 TEST(DidwMarkers, SmallMarkersAreDrawnAtTheFloorInTheirShapes) {
   const std::pair<int, const char*> shapes[] = {
       {2, "..#..\n..#..\n#####\n..#..\n..#..\n"},
       {3, "#.#.#\n.###.\n#####\n.###.\n#.#.#\n"},
       {5, "#...#\n.#.#.\n..#..\n.#.#.\n#...#\n"},
-      {4, "..##..\n.#..#.\n#....#\n#....#\n.#..#.\n..##..\n"},
+      {4, "..###..\n.#...#.\n#.....#\n#.....#\n#.....#\n.#...#.\n..###..\n"},
   };
   for (int mode : {0, 1})
     for (auto [type, shape] : shapes) {
@@ -475,8 +487,44 @@ TEST(DidwMarkers, SmallMarkersAreDrawnAtTheFloorInTheirShapes) {
       }
       EXPECT_EQ(rows, shape);
       EXPECT_EQ(
-          box, type == 4 ? (std::vector<int>{57, 37, 62, 42}) : (std::vector<int>{58, 38, 62, 42}));
+          box, type == 4 ? (std::vector<int>{57, 37, 63, 43}) : (std::vector<int>{58, 38, 62, 42}));
     }
+}
+
+// Every marker type, at the nominal size and larger, in both size modes and
+// on points that fall between pixels: its ink is symmetric about its
+// point's pixel, which every marker but the circle covers.
+TEST(DidwMarkers, InkIsSymmetricAboutItsPoint) {
+  const OB_Point points[] = {{40, 26, 0}, {40.3f, 26.2f, 0}, {39.7f, 25.65f, 0}};
+  for (int mode : {0, 1})
+    for (int type = 1; type <= 5; ++type)
+      for (float size : {1.0f, 6.0f, 10.0f, 17.0f})
+        for (const OB_Point& at : points) {
+          SCOPED_TRACE(testing::Message() << "mode " << mode << " type " << type << " size " << size
+                                          << " at " << at.x << "," << at.y);
+          Device d(120, 80, 32, 1.5);
+          OB_ColorEntry red = Colour(kRed);
+          DID_SetLinePen(d.ctx(), &red);
+          OB_MarkerAttributes m{type, size, &red, mode, 0, nullptr};
+          ASSERT_EQ(DIDW_DrawMarkerPoints(d.ctx(), &at, 1, &m, 100), 1);
+          const POINT c = DIDW_MapPoint(d.ctx(), at.x, at.y);
+          const std::vector<int> box = d.Box();
+          ASSERT_GE(box[0], 0);
+          EXPECT_EQ(box[0] + box[2], 2 * c.x);
+          EXPECT_EQ(box[1] + box[3], 2 * c.y);
+          int asymmetric = 0;
+          for (int y = box[1]; y <= box[3]; ++y)
+            for (int x = box[0]; x <= box[2]; ++x)
+              asymmetric += (d.At(x, y) == kRed) != (d.At(2 * c.x - x, 2 * c.y - y) == kRed);
+          EXPECT_EQ(asymmetric, 0);
+          if (type != 4) {
+            EXPECT_EQ(d.At(c.x, c.y), kRed);
+          }
+          // Plus and cross arms reach as far on every side.
+          if (type == 2) {
+            EXPECT_EQ(box[2] - box[0], box[3] - box[1]);
+          }
+        }
 }
 
 TEST(DidwMarkers, ManyAsterisksAreDrawnInBatches) {
