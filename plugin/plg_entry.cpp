@@ -18,6 +18,9 @@
 #include "app/ap_target.h"
 #include "app/ap_trust.h"
 #include "app/ap_window.h"
+#include "app/rl_files.h"
+#include "app/rl_save.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_list.h"
 #include "foundation/ut_pool.h"
 #include "foundation/wsys.h"
@@ -425,8 +428,30 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
   // left: nothing to do.
   if (instance == nullptr) return NPERR_NO_ERROR;
   auto* record = static_cast<PluginInstance*>(instance->pdata);
-  if (record != nullptr) PLG_DestroyInstance(record);
+  if (record == nullptr) return NPERR_NO_ERROR;
+  // Closing the windows saves their mark-up; a window that kept mark-up it
+  // could not save is told of in one line, and the browser learns it from
+  // the answer.
+  std::vector<OB_Window*> windows;
+  if (record->window != nullptr && OB_IsWindow(record->window)) {
+    if (g_plugin.count == 1) {
+      OB_Window** all = nullptr;
+      int count = 0;
+      if (OB_ListWindows(&all, &count) == 0) windows.assign(all, all + count);
+      std::free(all);
+    } else {
+      windows.push_back(record->window);
+    }
+  }
+  PLG_DestroyInstance(record);
   instance->pdata = nullptr;
+  for (OB_Window* window : windows) {
+    if (!OB_IsWindow(window) || !AP_HoldsModifiedRedline(window)) continue;
+    const char* why = AP_RedlineSaveFailure();
+    UT_Diagnostic("[NPP_Destroy] ***The mark-up is not saved: %s***\n",
+                  why ? why : "the redline sheet could not be written");
+    return NPERR_GENERIC_ERROR;
+  }
   return NPERR_NO_ERROR;
 }
 
