@@ -431,22 +431,15 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
   if (record == nullptr) return NPERR_NO_ERROR;
   // Closing the windows saves their mark-up; a window that kept mark-up it
   // could not save is told of in one line, and the browser learns it from
-  // the answer.
-  std::vector<OB_Window*> windows;
-  if (record->window != nullptr && OB_IsWindow(record->window)) {
-    if (g_plugin.count == 1) {
-      OB_Window** all = nullptr;
-      int count = 0;
-      if (OB_ListWindows(&all, &count) == 0) windows.assign(all, all + count);
-      std::free(all);
-    } else {
-      windows.push_back(record->window);
-    }
-  }
+  // the answer. The last instance closes every window.
+  OB_Window* own = record->window;
+  const bool last = g_plugin.count == 1;
   PLG_DestroyInstance(record);
   instance->pdata = nullptr;
-  for (OB_Window* window : windows) {
-    if (!OB_IsWindow(window) || !AP_HoldsModifiedRedline(window)) continue;
+  OB_Application* app = OB_GetApplication();
+  for (OB_ListLink* l = app ? app->windows.head : nullptr; l; l = l->next) {
+    OB_Window* window = OB_ListRecord<OB_Window>(l);
+    if ((!last && window != own) || !AP_HoldsModifiedRedline(window)) continue;
     const char* why = AP_RedlineSaveFailure();
     UT_Diagnostic("[NPP_Destroy] ***The mark-up is not saved: %s***\n",
                   why ? why : "the redline sheet could not be written");
