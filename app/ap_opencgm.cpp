@@ -639,8 +639,11 @@ int AP_OpenCgmSheet(const AP_OpenCgmRequest* request) {
     failure = "Can't create new sheet.";
     title = "Create New Sheet";
   } else {
-    failure =
-        std::string("Can't open CGM file '") + (chosen.empty() ? request->path : chosen) + "'";
+    failure = std::string("Can't open CGM file '") +
+              (!chosen.empty()      ? chosen
+               : request->shownName ? request->shownName
+                                    : request->path) +
+              "'";
     title = "Open CGM";
   }
   // The requested name, trimmed of blanks and tabs (a dialog's file takes

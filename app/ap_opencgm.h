@@ -42,6 +42,8 @@ struct AP_OpenCgmRequest {
   float zDepth;
   const char* loadColor;
   OB_Sheet** outSheet;  // receives the last sheet made
+  const char* shownName;  // the file as messages name it (a fetched copy by its
+                          // address); null: its path
 };
 
 // 1 on success, 0 with UT_LastError set; messages are shown under "Open

@@ -45,16 +45,17 @@ std::vector<const char*> NullEnded(const std::vector<std::string>& texts) {
 
 // Reads pairs of one offset form while both values of a pair come; false
 // when a value is no number or lies outside the accepted range.
-bool ReadPairs(const char* xName, const char* yName, int n, std::vector<UT_Point>& pairs,
-               int* argc, char** argv) {
+bool ReadPairs(OB_Window* window, const char* xName, const char* yName, int n,
+               std::vector<UT_Point>& pairs, int* argc, char** argv) {
   while (pairs.size() < AP_ANIMATE_MAX_MOVES) {
     float x = 0, y = 0;
-    const int gotX = UT_GetOption("%f", xName, n, &x, 0, argc, argv);
-    const int gotY = UT_GetOption("%f", yName, n, &y, 0, argc, argv);
-    if (gotX == -1 || gotY == -1) return false;
+    const int gotX =
+        AP_TakeScalarOption(window, &x, xName, n, -kOffsetLimit, kOffsetLimit, 1, argc, argv);
+    if (gotX == -1) return false;
+    const int gotY =
+        AP_TakeScalarOption(window, &y, yName, n, -kOffsetLimit, kOffsetLimit, 1, argc, argv);
+    if (gotY == -1) return false;
     if (gotX != 1 || gotY != 1) break;
-    if (!(x >= -kOffsetLimit && x <= kOffsetLimit && y >= -kOffsetLimit && y <= kOffsetLimit))
-      return false;
     pairs.push_back(UT_Point{x, y});
   }
   return true;
@@ -117,10 +118,10 @@ int ZXCMD_Animate(BshContext*, int argc, char** argv) {
 
   // Offsets: one form only.
   std::vector<UT_Point> absolute, relative;
-  if (!ReadPairs("xoffset", "yoffset", 1, absolute, &argc, argv) ||
-      !ReadPairs("rxoffset", "ryoffset", 2, relative, &argc, argv)) {
+  // A refused offset was named in its message box.
+  if (!ReadPairs(window, "xoffset", "yoffset", 1, absolute, &argc, argv) ||
+      !ReadPairs(window, "rxoffset", "ryoffset", 2, relative, &argc, argv)) {
     Diagnostic(kHandler, "***Offset out of range***");
-    WSYS_MessageBox(window, "Value out of range", "Scalar Error", 2);
     return 0;
   }
   if (absolute.empty() == relative.empty()) return 0;

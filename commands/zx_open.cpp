@@ -453,6 +453,14 @@ int ZXCMD_OpenFile(int dialog, const char* path, int argc, char** argv) {
     request.zDepth = zDepth;
     request.loadColor = color[0] ? color : nullptr;
     request.outSheet = &sheet;
+    // A fetched copy is named in messages by the address it came from.
+    std::string shown;
+    if (FetchedUrl()) {
+      char* bare = NET_UrlWithoutCredentials(FetchedUrl());
+      shown = bare ? bare : "";
+      std::free(bare);
+    }
+    request.shownName = shown.empty() ? nullptr : shown.c_str();
     result = AP_OpenCgmSheet(&request);
   } else {
     // The raster road.

@@ -240,11 +240,14 @@ int ZXCMD_ChangePreference(BshContext*, int argc, char** argv) {
   }
   if (int g = OptionalValue("interline", 1, &argc, argv, word, sizeof word); g == 1) {
     DID_SetInterline(1.0), layout = true;
-  } else if (g == 2 && ReadReal(word, &real)) {
-    if (real >= 0.01f && real <= 10)
+  } else if (g == 2) {
+    // A value out of range or not a number is refused, naming the option.
+    const bool number = ReadReal(word, &real);
+    if (number && real >= 0.01f && real <= 10)
       DID_SetInterline(real), layout = true;
     else
-      WSYS_MessageBox(window, "Value out of range", "Scalar Error", 2);
+      AP_RefuseOptionValue(window, "Scalar Error", "-interline",
+                           number ? AP_VALUE_OUT_OF_RANGE : AP_VALUE_NOT_A_NUMBER, 0.01f, 10);
   }
   if (UT_TakeFlag("nocentertext", 3, &argc, argv)) AP_SetCenterText(0), layout = true;
   if (UT_TakeFlag("centertext", 1, &argc, argv)) AP_SetCenterText(1), layout = true;

@@ -88,7 +88,8 @@ int ZXCMD_Zoom(BshContext*, int argc, char** argv) {
   } else if (UT_HasOption("page", 1, &argc, argv)) {
     AP_ZoomToPage(window);
   } else if (UT_HasOption("increment", 3, &argc, argv)) {
-    // A value out of range is refused with its message box and changes nothing.
+    // A value out of range, not a number or missing is refused with its
+    // message box, naming the option and its range, and changes nothing.
     float value = 0;
     const int got = AP_TakeScalarOption(window, &value, "increment", 3, 1.01f, 2.0f, 1, &argc, argv);
     if (got == 1)

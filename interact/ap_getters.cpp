@@ -1,16 +1,18 @@
 #include "interact/ap_getters.h"
 
+#include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/ap_coords.h"
 #include "app/ap_state.h"
 #include "app/ap_window.h"
 #include "foundation/ut_option.h"
 #include "foundation/wsys.h"
-#include "app/ap_coords.h"
 #include "interact/ap_prompt.h"
 #include "interact/ap_prompt_loop.h"
 
@@ -40,50 +42,74 @@ bool TakeWordInto(char* buffer, size_t size, const char* option, int minimumLeng
   return true;
 }
 
-// The option stands somewhere after the command word with a word after it
-// (a negative number counts as the value, unlike for UT_HasOptionValue).
-bool HasValueWord(const char* option, int minimumLength, const int* argc, char** argv) {
-  if (!option || !argc || !argv) return false;
-  const std::string name = std::string("-") + option;
-  for (int i = 1; i + 1 < *argc; ++i)
-    if (argv[i] && argv[i + 1] && UT_MatchOption(name.c_str(), argv[i], minimumLength) == 0) return true;
-  return false;
+// Reads a whole number word as a real: true when the scan takes it.
+bool ReadNumber(const char* text, double* value) {
+  double d = 0;
+  if (!text || std::sscanf(text, "%lf", &d) != 1) return false;
+  if (value) *value = d;
+  return true;
 }
 
-}  // namespace
+// The first word that names the option, as the user typed it; the option's
+// full name when none does.
+std::string OptionWord(const char* option, int minimumLength, const int* argc, char** argv) {
+  const std::string name = std::string("-") + (option ? option : "");
+  for (int i = 1; argc && argv && i < *argc; ++i)
+    if (argv[i] && UT_MatchOption(name.c_str(), argv[i], minimumLength) == 0) return argv[i];
+  return name;
+}
 
-int AP_GetIntegerArg(OB_Window* window, int* value, const char* option, int minimumLength, int min, int max,
-                     const char* title, const char* text, const char* help, int* argc, char** argv) {
-  double d = 0;
-  const int r = option ? UT_GetOption("%lf", option, minimumLength, &d, sizeof d, argc, argv) : 0;
-  if (r == 1) {
-    if (d >= min && d <= max) {
-      *value = static_cast<int>(d);
-      return 1;
+// The option is the last word, with no value after it.
+bool StandsBare(const char* option, int minimumLength, int* argc, char** argv) {
+  if (!option || !argc || !argv || *argc < 2 || !argv[*argc - 1]) return false;
+  const std::string name = std::string("-") + option;
+  if (UT_MatchOption(name.c_str(), argv[*argc - 1], minimumLength) != 0) return false;
+  --*argc;  // taken, as a value that does not parse is
+  argv[*argc] = nullptr;
+  return true;
+}
+
+// A ranged number option: 1 taken within min..max, 0 absent, -1 there but
+// not a number (left to the caller's dialog), -2 refused with its message
+// (out of range; or, when `refuseUnread`, not a number or missing). With
+// `asFloat` the range is checked on the value as a float, as it is kept.
+int TakeNumber(OB_Window* window, double* value, const char* option, int minimumLength, double min,
+               double max, bool refuseUnread, const char* title, int* argc, char** argv,
+               bool asFloat = false) {
+  if (!option) return 0;
+  const std::string typed = OptionWord(option, minimumLength, argc, argv);
+  std::string word;
+  if (TakeWord(option, minimumLength, &word, argc, argv) != 1) {
+    if (refuseUnread && StandsBare(option, minimumLength, argc, argv)) {
+      AP_RefuseOptionValue(window, title, typed.c_str(), AP_VALUE_MISSING, min, max);
+      return -2;
     }
-    WSYS_MessageBox(window, "Value out of range", "Integer Error", 2);
     return 0;
   }
-  if (!title) return 0;
-  return WSYS_PromptInteger(window, value, min, max, title, text, help);
+  double d = 0;
+  if (!ReadNumber(word.c_str(), &d)) {
+    if (!refuseUnread) return -1;
+    AP_RefuseOptionValue(window, title, typed.c_str(), AP_VALUE_NOT_A_NUMBER, min, max);
+    return -2;
+  }
+  if (asFloat) {
+    const float f = static_cast<float>(d);
+    if (!(f >= static_cast<float>(min) && f <= static_cast<float>(max))) {
+      AP_RefuseOptionValue(window, title, typed.c_str(), AP_VALUE_OUT_OF_RANGE, min, max);
+      return -2;
+    }
+    d = f;
+  } else if (!(d >= min && d <= max)) {
+    AP_RefuseOptionValue(window, title, typed.c_str(), AP_VALUE_OUT_OF_RANGE, min, max);
+    return -2;
+  }
+  *value = d;
+  return 1;
 }
 
-int AP_GetScalarArg(OB_Window* window, float* value, const char* option, int minimumLength, float min,
-                    float max, const char* title, const char* text, const char* help, int kind, int* argc,
-                    char** argv) {
-  float f = 0;
-  const int r = option ? UT_GetOption("%f", option, minimumLength, &f, sizeof f, argc, argv) : 0;
-  if (r == 1) {
-    if (!(f >= min && f <= max)) {
-      WSYS_MessageBox(window, "Value out of range", "Scalar Error", 2);
-      return 0;
-    }
-  } else {
-    if (!title) return 0;
-    f = *value;
-    const int asked = WSYS_PromptScalar(window, &f, min, max, title, text, help);
-    if (asked != 1) return asked;
-  }
+// A scalar in user units as the world takes it: kind 0 a length, 2 an x
+// and 3 a y coordinate, 1 as it is.
+float ConvertScalar(OB_Window* window, float f, int kind) {
   if (kind == 0) {
     AP_ConvertUserLength(window, &f, 0);
   } else if (kind == 2 || kind == 3) {
@@ -91,30 +117,90 @@ int AP_GetScalarArg(OB_Window* window, float* value, const char* option, int min
     AP_ConvertUserPoint(window, &p, 0);
     f = kind == 2 ? p.x : p.y;
   }
-  *value = f;
+  return f;
+}
+
+}  // namespace
+
+void AP_RefuseOptionValue(OB_Window* window, const char* title, const char* word, int why,
+                          double min, double max) {
+  const std::string name = word && *word ? word : "the value";
+  // Whole bounds in full, others as the six digits a float holds.
+  auto number = [](double v) {
+    char text[48];
+    if (std::fabs(v) < 1e15 && v == std::floor(v))
+      std::snprintf(text, sizeof text, "%.0f", v);
+    else
+      std::snprintf(text, sizeof text, "%g", v);
+    return std::string(text);
+  };
+  const std::string range = "at least " + number(min) + " and at most " + number(max);
+  const std::string text =
+      why == AP_VALUE_MISSING ? "Value missing: " + name + " must be followed by a number, " + range
+      : why == AP_VALUE_NOT_A_NUMBER ? "Value not a number: " + name + " must be a number, " + range
+                                     : "Value out of range: " + name + " must be " + range;
+  WSYS_MessageBox(window, text.c_str(), title ? title : "Scalar Error", 2);
+}
+
+int AP_GetIntegerArg(OB_Window* window, int* value, const char* option, int minimumLength, int min,
+                     int max, const char* title, const char* text, const char* help, int* argc,
+                     char** argv) {
+  double d = 0;
+  const int r = TakeNumber(window, &d, option, minimumLength, min, max, title == nullptr,
+                           "Integer Error", argc, argv);
+  if (r == 1) {
+    *value = static_cast<int>(d);
+    return 1;
+  }
+  if (r == -2 || !title) return 0;
+  return WSYS_PromptInteger(window, value, min, max, title, text, help);
+}
+
+namespace {
+
+// The scalar getter's option road: TakeNumber's codes, the value converted
+// by kind when taken.
+int ScalarFromOption(OB_Window* window, float* value, const char* option, int minimumLength,
+                     float min, float max, bool refuseUnread, int kind, int* argc, char** argv) {
+  double d = 0;
+  const int r = TakeNumber(window, &d, option, minimumLength, min, max, refuseUnread,
+                           "Scalar Error", argc, argv, true);
+  if (r == 1) *value = ConvertScalar(window, static_cast<float>(d), kind);
+  return r;
+}
+
+}  // namespace
+
+int AP_GetScalarArg(OB_Window* window, float* value, const char* option, int minimumLength,
+                    float min, float max, const char* title, const char* text, const char* help,
+                    int kind, int* argc, char** argv) {
+  const int r = ScalarFromOption(window, value, option, minimumLength, min, max, title == nullptr,
+                                 kind, argc, argv);
+  if (r == 1) return 1;
+  if (r == -2 || !title) return 0;
+  float f = *value;
+  const int asked = WSYS_PromptScalar(window, &f, min, max, title, text, help);
+  if (asked != 1) return asked;
+  *value = ConvertScalar(window, f, kind);
   return 1;
 }
 
 int AP_TakeScalarOption(OB_Window* window, float* value, const char* option, int minimumLength,
                         float min, float max, int kind, int* argc, char** argv) {
-  if (!value || !HasValueWord(option, minimumLength, argc, argv)) return 0;
-  float taken = *value;
-  if (AP_GetScalarArg(window, &taken, option, minimumLength, min, max, nullptr, nullptr, nullptr, kind,
-                      argc, argv) != 1)
-    return -1;
-  *value = taken;
-  return 1;
+  if (!value) return 0;
+  const int r =
+      ScalarFromOption(window, value, option, minimumLength, min, max, true, kind, argc, argv);
+  return r == 1 ? 1 : r == 0 ? 0 : -1;
 }
 
-int AP_TakeIntegerOption(OB_Window* window, int* value, const char* option, int minimumLength, int min,
-                         int max, int* argc, char** argv) {
-  if (!value || !HasValueWord(option, minimumLength, argc, argv)) return 0;
-  int taken = *value;
-  if (AP_GetIntegerArg(window, &taken, option, minimumLength, min, max, nullptr, nullptr, nullptr, argc,
-                       argv) != 1)
-    return -1;
-  *value = taken;
-  return 1;
+int AP_TakeIntegerOption(OB_Window* window, int* value, const char* option, int minimumLength,
+                         int min, int max, int* argc, char** argv) {
+  if (!value) return 0;
+  double d = 0;
+  const int r =
+      TakeNumber(window, &d, option, minimumLength, min, max, true, "Integer Error", argc, argv);
+  if (r == 1) *value = static_cast<int>(d);
+  return r == 1 ? 1 : r == 0 ? 0 : -1;
 }
 
 int AP_GetStringArg(OB_Window* window, char* buffer, size_t size, const char* option, int minimumLength,

@@ -8,6 +8,17 @@
 
 struct OB_Window;
 
+// A ranged number option's value that is refused: missing after its
+// option, not a number, or out of min..max.
+enum { AP_VALUE_MISSING = 0, AP_VALUE_NOT_A_NUMBER = 1, AP_VALUE_OUT_OF_RANGE = 2 };
+// Shows the refusal in a message box under `title` ("Integer Error",
+// "Scalar Error"), naming the option as typed (`word`, e.g. "-inc") and its
+// range: "Value out of range: -inc must be at least 1.01 and at most 2".
+void AP_RefuseOptionValue(OB_Window* window, const char* title, const char* word, int why,
+                          double min, double max);
+// Without a title a value that is missing after its option (the option the
+// last word) or not a number is refused with that message as one out of
+// range is; with a title it leads to the dialog.
 int AP_GetIntegerArg(OB_Window* window, int* value, const char* option, int minimumLength, int min, int max,
                      const char* title, const char* text, const char* help, int* argc, char** argv);
 // kind: 0 length, 1 no conversion, 2 x coordinate, 3 y coordinate.
@@ -16,10 +27,10 @@ int AP_GetScalarArg(OB_Window* window, float* value, const char* option, int min
                     char** argv);
 // A value longer than the buffer holds is refused like one that does not parse.
 // The same checks for an optional option without a dialog, telling the three
-// outcomes apart: 0 absent or without a value after it, 1 accepted (stored,
-// converted by kind for scalars), -1 refused: out of range ("Value out of
-// range" shown as the getters show it) or not a number. A refused value
-// leaves *value as it was.
+// outcomes apart: 0 absent, 1 accepted (stored, converted by kind for
+// scalars), -1 refused with the getters' message: out of range, not a
+// number, or missing (the option the last word). A refused value leaves
+// *value as it was.
 int AP_TakeScalarOption(OB_Window* window, float* value, const char* option, int minimumLength,
                         float min, float max, int kind, int* argc, char** argv);
 int AP_TakeIntegerOption(OB_Window* window, int* value, const char* option, int minimumLength, int min,

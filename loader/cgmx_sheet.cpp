@@ -304,8 +304,8 @@ int CGMX_WriteSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int 
   if (result != 0) {
     UT_DiscardSideFile(&side);
     if (taken) {
+      // The caller takes another name and says which file it wrote.
       UT_LastError = CGMX_TARGET_TAKEN;
-      UT_Diagnostic("[CGMX_WriteSheet] ***%s exists already; nothing is written***\n", path);
     } else {
       UT_Diagnostic("[CGMX_WriteSheet] ***%s is not saved; the file there is left as it was***\n",
                     path);

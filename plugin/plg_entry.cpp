@@ -18,6 +18,9 @@
 #include "app/ap_target.h"
 #include "app/ap_trust.h"
 #include "app/ap_window.h"
+#include "app/rl_files.h"
+#include "app/rl_save.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_list.h"
 #include "foundation/ut_pool.h"
 #include "foundation/wsys.h"
@@ -425,8 +428,23 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
   // left: nothing to do.
   if (instance == nullptr) return NPERR_NO_ERROR;
   auto* record = static_cast<PluginInstance*>(instance->pdata);
-  if (record != nullptr) PLG_DestroyInstance(record);
+  if (record == nullptr) return NPERR_NO_ERROR;
+  // Closing the windows saves their mark-up; a window that kept mark-up it
+  // could not save is told of in one line, and the browser learns it from
+  // the answer. The last instance closes every window.
+  OB_Window* own = record->window;
+  const bool last = g_plugin.count == 1;
+  PLG_DestroyInstance(record);
   instance->pdata = nullptr;
+  OB_Application* app = OB_GetApplication();
+  for (OB_ListLink* l = app ? app->windows.head : nullptr; l; l = l->next) {
+    OB_Window* window = OB_ListRecord<OB_Window>(l);
+    if ((!last && window != own) || !AP_HoldsModifiedRedline(window)) continue;
+    const char* why = AP_RedlineSaveFailure();
+    UT_Diagnostic("[NPP_Destroy] ***The mark-up is not saved: %s***\n",
+                  why ? why : "the redline sheet could not be written");
+    return NPERR_GENERIC_ERROR;
+  }
   return NPERR_NO_ERROR;
 }
 

@@ -5,17 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include "app/ap_pagesetup.h"
-#include "app/ap_records.h"
-#include "app/ap_window.h"
 #include "DID/draw/did_clip.h"
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/did_view.h"
 #include "DID/draw/ob_draw.h"
+#include "app/ap_pagesetup.h"
+#include "app/ap_records.h"
+#include "app/ap_window.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
 #include "platform/win32/user_ui.h"
+#include "platform/win32/win_registry.h"
 #include "winui/wui_host.h"
 
 namespace {
@@ -41,10 +42,15 @@ constexpr PaperRow kPaperRows[] = {
     {{38, 0, 0}, 3.625f, 6.5f, 1}, {{39, 0, 0}, 14.875f, 11, 1},   {{40, 0, 0}, 8.5f, 12, 1},
 };
 
-// Printers are named in the registry file (its Printers key).
-constexpr char kNoDefaultPrinter[] =
-    "No default printer.  Name printers in the registry file under "
-    "[HKEY_CURRENT_USER\\Printers] and choose the default one to set up printer.";
+// Printers are named in the registry file (its Printers key), and the
+// browser stand-in chooses the default one: the message names both.
+std::string NoDefaultPrinter() {
+  const char* file = WinRegistryFile();
+  return std::string("No default printer.  Name printers in the registry file ") +
+         (file && *file ? file : "(none: set PLOTWING_REGISTRY or HOME)") +
+         " under [HKEY_CURRENT_USER\\Printers] as NAME=/file.pdf or NAME=queue, and choose the "
+         "default one with plotwing's --printer NAME.";
+}
 
 HWND FrameOf(OB_Window* window) {
   AP_WindowData* data = AP_GetWindowData(window);
@@ -135,7 +141,7 @@ bool DefaultDeviceMode(OB_Window* window, Printer* printer) {
   printer->dialog.hwndOwner = FrameOf(window);
   printer->dialog.Flags = PD_RETURNDEFAULT;
   if (!PrintDlgA(&printer->dialog) || !printer->dialog.hDevMode) {
-    PrinterError(window, kNoDefaultPrinter);
+    PrinterError(window, NoDefaultPrinter().c_str());
     return false;
   }
   return true;

@@ -172,6 +172,16 @@ BOOL FileDialog(OPENFILENAMEA* r, bool save) {
   if ((r->Flags & OFN_ENABLEHOOK) && r->lpfnHook != nullptr) hook.emplace(r, folder);
   FileDialogHook* h = hook ? &*hook : nullptr;
   HWND owner = r->hwndOwner != nullptr && Find(r->hwndOwner) != nullptr ? r->hwndOwner : nullptr;
+  // Shown or answered alike, the dialog is told of with the file it
+  // suggests.
+  if (Backend().dialog_answered != nullptr) {
+    const char* title = r->lpstrTitle != nullptr && *r->lpstrTitle ? r->lpstrTitle
+                        : save                                     ? "Save As"
+                                                                   : "Open";
+    const std::string suggested =
+        initial.empty() || initial[0] == '/' ? initial : folder + "/" + initial;
+    Backend().dialog_answered(owner, title, suggested.empty() ? folder.c_str() : suggested.c_str());
+  }
 
   if (Backend().file_dialog != nullptr && !InputEnded()) {
     NativeRun run{r, save, h};

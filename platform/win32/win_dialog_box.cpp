@@ -305,6 +305,21 @@ HWND MakeDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proced
   return IsWindow(h) ? h : nullptr;
 }
 
+// Tells the backend's observer of a dialog: its title and the texts of its
+// static controls.
+void TellDialog(HWND h) {
+  const Window* w = Find(h);
+  if (Backend().dialog_answered == nullptr || w == nullptr) return;
+  char title[256];
+  GetWindowTextA(h, title, sizeof title);
+  std::string text;
+  for (const Window* c : w->children) {
+    if (c->cls->name != "STATIC" || c->title.empty()) continue;
+    text.append(text.empty() ? "" : "\n").append(Label(c->title));
+  }
+  Backend().dialog_answered(h, title, text.c_str());
+}
+
 // The id of the dialog's default push button, IDOK when it has none.
 int DefaultButton(HWND dialog) {
   const Window* w = Find(dialog);
@@ -354,7 +369,11 @@ void WinQueueDialogCommand(int id) {
 
 HWND CreateDialogParamA(HINSTANCE instance, const char* name, HWND owner, DLGPROC procedure,
                         LPARAM init) {
-  return MakeDialog(instance, name, owner, procedure, init, false);
+  HWND h = MakeDialog(instance, name, owner, procedure, init, false);
+  // A dialog that stays beside its owner (the magnifier) is told of as it
+  // opens, as a modal one is.
+  if (h != nullptr) TellDialog(h);
+  return h;
 }
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, const char* name, HWND owner, DLGPROC procedure,
@@ -367,14 +386,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* name, HWND owner, DLGPRO
   // Shown or answered by the script, the dialog is told of alike.
   char title[256];
   GetWindowTextA(h, title, sizeof title);
-  if (Backend().dialog_answered != nullptr) {
-    std::string text;
-    for (const Window* c : Find(h)->children) {
-      if (c->cls->name != "STATIC" || c->title.empty()) continue;
-      text.append(text.empty() ? "" : "\n").append(Label(c->title));
-    }
-    Backend().dialog_answered(h, title, text.c_str());
-  }
+  TellDialog(h);
   if (headless) {  // the script answers
     NoteShown("dialog", "", title, 0);
     PostMessageA(h, WM_COMMAND,

@@ -169,7 +169,8 @@ TEST_F(BufferCommands, Table) {
        {"timer", "-pause", "5000"},
        0,
        [](BufferCommands*) {
-         EXPECT_EQ(zxtest::TheDesk().boxes.back(), "Scalar Error: Value out of range");
+         EXPECT_EQ(zxtest::TheDesk().boxes.back(),
+                   "Scalar Error: Value out of range: -pause must be at least 0 and at most 1000");
        }},
   };
   for (size_t i = 0; i < steps.size(); ++i) {

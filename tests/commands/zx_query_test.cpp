@@ -244,7 +244,8 @@ TEST_F(QueryTest, WindowCommands) {
     SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : ""));
     EXPECT_EQ(Cmd(c.handler, c.words), c.result);
   }
-  EXPECT_EQ(TheDesk().boxes.front(), "Integer Error: Value out of range");
+  EXPECT_EQ(TheDesk().boxes.front(),
+            "Integer Error: Value out of range: -height must be at least 150 and at most 2000");
   EXPECT_EQ(AP_GetBusyCursor(), 1);
   Replies();
   Cmd(ZXCMD_QueryTargetWindow, {"querytargetwindow"});

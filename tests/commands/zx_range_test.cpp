@@ -1,6 +1,7 @@
 // Options with a range, run by their command words: a value outside the
-// range is refused with "Value out of range" and changes nothing; a value
-// inside it is taken.
+// range, one that is not a number and a missing one are refused with a
+// message naming the option as typed and its range, and change nothing; a
+// value inside it is taken.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -38,35 +39,96 @@ class RangedOptions : public zxtest::CommandTest {
   }
 };
 
-TEST_F(RangedOptions, OutOfRangeValuesAreRefusedWithTheRangeMessage) {
+TEST_F(RangedOptions, RefusedValuesNameTheOptionAndItsRange) {
   struct Case {
     std::vector<std::string> words;
-    const char* title;  // of the range message
-    int result;         // the command's result after the refusal
+    const char* box;  // title: text of the refusal
+    int result;       // the command's result after the refusal
   };
   const Case cases[] = {
-      {{"zoom", "-inc", "3"}, "Scalar Error", 1},
-      {{"zoom", "-increment", "1.001"}, "Scalar Error", 1},
-      {{"pan", "-increment", "5", "-left"}, "Scalar Error", 0},
-      {{"pan", "-inc", "0.001", "-up"}, "Scalar Error", 0},
-      {{"timer", "-pause", "5000"}, "Scalar Error", 0},
-      {{"timer", "-pause", "-1"}, "Scalar Error", 0},
-      {{"timer", "-elapse", "1000.5"}, "Scalar Error", 0},
-      {{"setmagnifier", "-width", "49"}, "Integer Error", 1},
-      {{"setmagnifier", "-height", "1001"}, "Integer Error", 1},
-      {{"setmagnifier", "-maxmeg", "33"}, "Integer Error", 1},
-      {{"setmagnifier", "-magnification", "21"}, "Scalar Error", 1},
-      {{"displayusertip", "-tip", "t", "-x", "1281", "-y", "5"}, "Integer Error", 0},
-      {{"displayusertip", "-tip", "t", "-x", "5", "-y", "-1"}, "Integer Error", 0},
-      {{"setdisplay", "-zoomwidth", "0"}, "Scalar Error", 1},
-      {{"rotatewindow", "-angle", "361"}, "Scalar Error", 0},
-      {{"transformview", "-view", "v", "-scale", "1001"}, "Scalar Error", 0},
-      {{"changepreference", "-flashduration", "61"}, "Scalar Error", 1},
-      {{"changepreference", "-interline", "11"}, "Scalar Error", 1},
-      {{"animate", "-groupall", "-xoffset", "1", "-yoffset", "1", "-duration", "21"},
-       "Scalar Error",
+      {{"zoom", "-inc", "3"},
+       "Scalar Error: Value out of range: -inc must be at least 1.01 and at most 2",
+       1},
+      {{"zoom", "-increment", "1.001"},
+       "Scalar Error: Value out of range: -increment must be at least 1.01 and at most 2",
+       1},
+      // A value that is not a number, or none at all, is refused alike.
+      {{"zoom", "-inc", "abc"},
+       "Scalar Error: Value not a number: -inc must be a number, at least 1.01 and at most 2",
+       1},
+      {{"zoom", "-inc"},
+       "Scalar Error: Value missing: -inc must be followed by a number, at least 1.01 and at "
+       "most 2",
+       1},
+      {{"pan", "-increment", "5", "-left"},
+       "Scalar Error: Value out of range: -increment must be at least 0.01 and at most 1",
        0},
-      {{"animate", "-groupall", "-xoffset", "600000", "-yoffset", "1"}, "Scalar Error", 0},
+      {{"pan", "-inc", "0.001", "-up"},
+       "Scalar Error: Value out of range: -inc must be at least 0.01 and at most 1",
+       0},
+      {{"pan", "-up", "-inc"},
+       "Scalar Error: Value missing: -inc must be followed by a number, at least 0.01 and at "
+       "most 1",
+       0},
+      {{"timer", "-pause", "5000"},
+       "Scalar Error: Value out of range: -pause must be at least 0 and at most 1000",
+       0},
+      {{"timer", "-pause", "-1"},
+       "Scalar Error: Value out of range: -pause must be at least 0 and at most 1000",
+       0},
+      {{"timer", "-elapse", "1000.5"},
+       "Scalar Error: Value out of range: -elapse must be at least 0 and at most 1000",
+       0},
+      {{"setmagnifier", "-width", "49"},
+       "Integer Error: Value out of range: -width must be at least 50 and at most 1000",
+       1},
+      {{"setmagnifier", "-height", "1001"},
+       "Integer Error: Value out of range: -height must be at least 50 and at most 1000",
+       1},
+      {{"setmagnifier", "-maxmeg", "33"},
+       "Integer Error: Value out of range: -maxmeg must be at least 1 and at most 32",
+       1},
+      {{"setmagnifier", "-maxmeg", "x"},
+       "Integer Error: Value not a number: -maxmeg must be a number, at least 1 and at most 32",
+       1},
+      {{"setmagnifier", "-magnification", "21"},
+       "Scalar Error: Value out of range: -magnification must be at least 1 and at most 20",
+       1},
+      {{"displayusertip", "-tip", "t", "-x", "1281", "-y", "5"},
+       "Integer Error: Value out of range: -x must be at least 0 and at most 1280",
+       0},
+      {{"displayusertip", "-tip", "t", "-x", "5", "-y", "-1"},
+       "Integer Error: Value out of range: -y must be at least 0 and at most 1280",
+       0},
+      {{"setdisplay", "-zoomwidth", "0"},
+       "Scalar Error: Value out of range: -zoomwidth must be at least 0.001 and at most 500000",
+       1},
+      {{"setdisplay", "-zoomwidth", "wide"},
+       "Scalar Error: Value not a number: -zoomwidth must be a number, at least 0.001 and at "
+       "most 500000",
+       1},
+      {{"rotatewindow", "-angle", "361"},
+       "Scalar Error: Value out of range: -angle must be at least -360 and at most 360",
+       0},
+      {{"transformview", "-view", "v", "-scale", "1001"},
+       "Scalar Error: Value out of range: -scale must be at least 0.001 and at most 1000",
+       0},
+      {{"changepreference", "-flashduration", "61"},
+       "Scalar Error: Value out of range: -flashduration must be at least 0.1 and at most 60",
+       1},
+      {{"changepreference", "-interline", "11"},
+       "Scalar Error: Value out of range: -interline must be at least 0.01 and at most 10",
+       1},
+      {{"changepreference", "-interline", "tall"},
+       "Scalar Error: Value not a number: -interline must be a number, at least 0.01 and at most "
+       "10",
+       1},
+      {{"animate", "-groupall", "-xoffset", "1", "-yoffset", "1", "-duration", "21"},
+       "Scalar Error: Value out of range: -duration must be at least 0 and at most 20",
+       0},
+      {{"animate", "-groupall", "-xoffset", "600000", "-yoffset", "1"},
+       "Scalar Error: Value out of range: -xoffset must be at least -500000 and at most 500000",
+       0},
   };
   for (const Case& c : cases) {
     std::string text;
@@ -75,7 +137,7 @@ TEST_F(RangedOptions, OutOfRangeValuesAreRefusedWithTheRangeMessage) {
     TheDesk().boxes.clear();
     const std::vector<float> before = State();
     EXPECT_EQ(Word(c.words), c.result);
-    EXPECT_EQ(TheDesk().boxes, std::vector<std::string>{std::string(c.title) + ": Value out of range"});
+    EXPECT_EQ(TheDesk().boxes, std::vector<std::string>{c.box});
     EXPECT_EQ(State(), before);
   }
 }

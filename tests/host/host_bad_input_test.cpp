@@ -102,7 +102,7 @@ TEST(HostBadInput, EachGivesItsWordsAndStatus) {
 // line on standard error that names the file or URL as the user gave it
 // (never the local copy of a download) and the place where reading
 // stopped: the byte of a binary file, the line and column of a clear-text
-// one. The plug-in's box says the same.
+// one. The plug-in's box says the same, naming it alike.
 TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
   PW_REQUIRE_CORPUS();
   char pattern[] = "/tmp/pw-host-damaged-XXXXXX";
@@ -174,7 +174,11 @@ TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
       EXPECT_GT(offset, 0);
       EXPECT_LE(offset, static_cast<long>(bytes.size()));
     }
-    EXPECT_NE(r.out.find("box \"Open CGM\" \"Can't open CGM file '"), std::string::npos) << r.out;
+    // The box names it as given too.
+    EXPECT_NE(r.out.find("box \"Open CGM\" \"Can't open CGM file '" + c.document + "'"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("plotwing-"), std::string::npos) << r.out;
   }
 
   // A drawing that is whole still opens and ends the run with status 0.

@@ -61,6 +61,8 @@ TEST_F(HostCommandLine, NameListsListsAndRangesAnswerAsTheCommandsSay) {
                            "querylist -list M\n"
                            "querydisplaycenter\n"
                            "zoom -inc 3\n"
+                           "zoom -inc abc\n"
+                           "zoom -inc\n"
                            "pan -increment 5 -left\n"
                            "timer -pause 5000\n"
                            "queryzoomincrement\n"
@@ -70,11 +72,22 @@ TEST_F(HostCommandLine, NameListsListsAndRangesAnswerAsTheCommandsSay) {
   EXPECT_NE(r.out.find("reply \"p, d.001, \\n\""), std::string::npos) << r.out;
   // The list keeps its order when its first element goes.
   EXPECT_NE(r.out.find("reply \"y\\nw\\n\""), std::string::npos) << r.out;
-  // Three refusals, each with the range message; nothing moved.
-  const std::string refused = "box \"Scalar Error\" \"Value out of range\"\n";
-  size_t refusals = 0;
-  for (size_t at = 0; (at = r.out.find(refused, at)) != std::string::npos; ++at) ++refusals;
-  EXPECT_EQ(refusals, 3u) << r.out;
+  // Five refusals, each naming the option as typed and its range; nothing
+  // moved.
+  for (const char* refused :
+       {"Value out of range: -inc must be at least 1.01 and at most 2",
+        "Value not a number: -inc must be a number, at least 1.01 and at most 2",
+        "Value missing: -inc must be followed by a number, at least 1.01 and at most 2",
+        "Value out of range: -increment must be at least 0.01 and at most 1",
+        "Value out of range: -pause must be at least 0 and at most 1000"})
+    EXPECT_NE(r.out.find("box \"Scalar Error\" \"" + std::string(refused) + "\"\n"),
+              std::string::npos)
+        << refused << "\n"
+        << r.out;
+  size_t boxes = 0;
+  for (size_t at = 0; (at = r.out.find("box \"Scalar Error\"", at)) != std::string::npos; ++at)
+    ++boxes;
+  EXPECT_EQ(boxes, 5u) << r.out;
   EXPECT_NE(r.out.find("reply \"2.000000\\n\""), std::string::npos) << r.out;
   std::vector<std::string> centres;
   for (size_t at = 0; (at = r.out.find("reply \"5.0", at)) != std::string::npos; ++at)
@@ -174,6 +187,34 @@ TEST_F(HostCommandLine, FailuresSayWhatHappenedAndWhatToDo) {
         << r.err << r.out;
     EXPECT_EQ(r.err.find("Syntax errorSyntax error"), std::string::npos);
   }
+}
+
+// A display that cannot be opened is said in one line, and the run goes on
+// without a window; printing without a default printer names the
+// registry file and the option that chooses one.
+TEST_F(HostCommandLine, WhatIsMissingIsNamed) {
+  const std::string png = (dir_ / "out.png").string();
+  const HostResult shown =
+      RunHost({"--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", "--png", png, drawing_},
+              {"DISPLAY=:4097", "PICTORA=" + (dir_ / "pictora").string()});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.err.find("the display :4097 cannot be opened: running without a window, as "
+                           "--headless does"),
+            std::string::npos)
+      << shown.err;
+  EXPECT_TRUE(fs::exists(png));
+  const std::string registry = (dir_ / "registry.ini").string();
+  std::ofstream(registry) << "[HKEY_CURRENT_USER\\Printers]\n";
+  const HostResult printed =
+      Run({"--run", "print", drawing_}, "", {"PLOTWING_REGISTRY=" + registry});
+  EXPECT_NE(printed.out.find("box \"Printer error\" \"No default printer.  Name printers in the "
+                             "registry file " +
+                             registry +
+                             " under [HKEY_CURRENT_USER\\\\Printers] as NAME=/file.pdf or "
+                             "NAME=queue, and choose the default one with plotwing's --printer "
+                             "NAME.\""),
+            std::string::npos)
+      << printed.out;
 }
 
 // The structure view comes once at the start, with the drawing's nodes.

@@ -710,7 +710,10 @@ TEST_F(HostView, SecondMagnifierIsRefusedWhileTheFirstIsOpen) {
   const std::string file = pwtest::CorpusFiles("cgm/ata", ".cgm").at(0);
   std::string out;
   const Picture shot = Run(file, {"magnify", "magnify"}, &out);
-  EXPECT_EQ(out, "reply \"\"\nbox \"Magnify\" \"Magnifier in use\"\nreply \"\"\n");
+  // The first magnifier is told of as it opens; the second is refused.
+  EXPECT_EQ(out,
+            "box \"Magnifier\" \"\"\nreply \"\"\nbox \"Magnify\" \"Magnifier in use\"\nreply "
+            "\"\"\n");
   // The window itself is unchanged by the magnifier.
   EXPECT_TRUE(shot == Run(file, {}));
 }

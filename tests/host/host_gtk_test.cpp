@@ -10,7 +10,8 @@
 // group, arrow keys move the display's pointer, Return presses a dialog's
 // default button, every way out of a window run is free of toolkit
 // warnings, and once the plug-in's window is gone the browser's window
-// shows its own page. Every run,
+// shows its own page; the host's own boxes, the save dialog and the
+// magnifier print their box lines as without a window. Every run,
 // every tool and every wait here has a time limit and fails on it.
 // The screen is read from the X server's frame buffer (the root window's
 // image), which is what a user sees.
@@ -130,6 +131,13 @@ class LiveHost {
   void CloseInput() {
     if (in_ >= 0) close(in_);
     in_ = -1;
+  }
+  // The exit status once the host has ended, -2 while it runs.
+  int Poll() {
+    int status = 0;
+    if (pid_ == 0 || waitpid(pid_, &status, WNOHANG) == 0) return pid_ == 0 ? -1 : -2;
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   // The exit status once the host ended by itself (-1: killed after
   // `limit_ms`).
@@ -330,8 +338,9 @@ class HostGtk : public ::testing::Test {
     XCloseDisplay(x);
     return at;
   }
-  // Asks the top-level window whose title starts with `title` to close,
-  // as a window manager's close button does.
+  // Asks the top-level windows whose titles start with `title` to close,
+  // as a window manager's close button does (each of them: the toolkit's
+  // hidden leader window may carry the program's name too).
   bool CloseButton(const std::string& title) {
     Display* x = XOpenDisplay(display_->name().c_str());
     if (x == nullptr) return false;
@@ -339,7 +348,7 @@ class HostGtk : public ::testing::Test {
     unsigned count = 0;
     bool sent = false;
     if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !sent; ++i) {
+      for (unsigned i = 0; i < count; ++i) {
         char* name = nullptr;
         if (!XFetchName(x, children[i], &name) || name == nullptr) continue;
         if (std::string(name).rfind(title, 0) == 0) {
@@ -350,7 +359,7 @@ class HostGtk : public ::testing::Test {
           e.xclient.format = 32;
           e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
           e.xclient.data.l[1] = CurrentTime;
-          sent = XSendEvent(x, children[i], False, NoEventMask, &e) != 0;
+          sent = XSendEvent(x, children[i], False, NoEventMask, &e) != 0 || sent;
         }
         XFree(name);
       }
@@ -745,4 +754,40 @@ TEST_F(HostGtk, ASavedWindowRunReadsInputAndPrintsOnTheDefault) {
   run(false, {"--printer", "p0", "--run", "print"}, "", &r);
   EXPECT_TRUE(fs::exists(pdf)) << r.out << r.err;
   EXPECT_NE(r.out.find("box \"Print\" \"p0\""), std::string::npos) << r.out;
+}
+
+// With a window the host's own boxes, the save dialog and the magnifier
+// print their box lines as a run without one does, and still show.
+TEST_F(HostGtk, BoxesAndDialogsPrintTheirBoxLines) {
+  // The host's own box: its line, then the box on the screen; closing it
+  // ends the run, which fails.
+  for (const std::string& document :
+       {(dir_ / "none.cgm").string(), dir_.string(), std::string("ftp://127.0.0.1/a.cgm")}) {
+    SCOPED_TRACE(document);
+    LiveHost host({"--plugin", PW_PLUGIN_LIBRARY, "--size", "400x300", document}, Env());
+    ASSERT_TRUE(host.Started());
+    const std::string line = host.Next("box ");
+    EXPECT_EQ(line.rfind("box \"plotwing\" \"", 0), 0u) << line;
+    EXPECT_NE(line.find(document), std::string::npos) << line;
+    int status = -2;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while ((status = host.Poll()) == -2 && Clock::now() < deadline) {
+      CloseButton("plotwing");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(status, 1);
+  }
+  auto host = Start();
+  // The save dialog, with the file it suggests; closing it cancels.
+  ASSERT_TRUE(host->Send("savewindow -dialog"));
+  const std::string save = host->Next("box ");
+  EXPECT_EQ(save.rfind("box \"File to Save\" \"", 0), 0u) << save;
+  std::string reply;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while ((reply = host->Next("reply ", 200)).empty() && Clock::now() < deadline)
+    CloseButton("File to Save");
+  EXPECT_EQ(reply, "reply \"\"");
+  // The magnifier beside the window.
+  ASSERT_NE(host->Command("magnify -x 410 -y 0 -width 220 -height 200"), "");
+  EXPECT_NE(host->Output().find("box \"Magnifier\" "), std::string::npos) << host->Output();
 }

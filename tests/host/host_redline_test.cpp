@@ -3,7 +3,11 @@
 // onto a box corner by gravity and its second made tangent to the circle
 // with the "t" key, and a text from a command are drawn in red and saved
 // beside the drawing as its first numbered file; a second run leaves that
-// file as it was and makes the next one.
+// file as it was and makes the next one. Mark-up is saved as the run ends:
+// beside a drawing on disk under the next free number (said when another
+// run took the one it had), and for a drawing over HTTP on the drawing's
+// redline server; mark-up that cannot be saved fails the run with one line
+// saying why.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 
 #include "tests/host/host_picture.h"
 #include "tests/host/host_process.h"
+#include "tests/platform/inet/loopback_server.h"
 #include "tests/support/corpus.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +43,96 @@ constexpr double kUnit = 0.01240386;  // millimetres per unit of diagram_clear.c
 struct Pixel {
   double x, y;
 };
+
+// The lines of `text` that hold `part`.
+size_t LinesWith(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) count += line.find(part) != std::string::npos;
+  return count;
+}
+
+constexpr char kDrawing[] =
+    "BEGMF \"d\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\nBEGPIC \"p\";\nBEGPICBODY;\n"
+    "LINE (0, 0) (10, 10);\nENDPIC;\nENDMF;\n";
+
+class HostMarkupSaving : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pw-host-markup-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ / "pictora");
+    fs::create_directories(dir_ / "web" / "cgi");
+    std::ofstream(dir_ / "web" / "plan.cgm") << kDrawing;
+    std::ofstream(dir_ / "d.cgm") << kDrawing;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  // A run that ends by itself (saved with --png), with `actions` before
+  // the drawing.
+  HostResult Run(std::vector<std::string> actions, const std::string& drawing) {
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--png",
+                                     (dir_ / "out.png").string()};
+    args.insert(args.end(), actions.begin(), actions.end());
+    args.push_back(drawing);
+    return RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
+  }
+  fs::path dir_;
+};
+
+TEST_F(HostMarkupSaving, MarkupOverHttpGoesToTheRedlineServerOrFailsTheRun) {
+  pwtest::LoopbackServer web("http", (dir_ / "web").string());
+  ASSERT_GT(web.port(), 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(web.port());
+  const std::string url = base + "/files/plan.cgm";
+  const std::vector<std::string> markup = {"--run", "addtext -text Hello -xy 10 20 -noloop"};
+  // Without mark-up nothing is to be saved.
+  HostResult r = Run({}, url);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The server has no redline folder: the mark-up cannot be saved. The box
+  // says so, one line on standard error says why, and the run fails.
+  r = Run(markup, url);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(LinesWith(r.err, "The mark-up is not saved"), 1u) << r.err;
+  EXPECT_EQ(LinesWith(r.err, "The mark-up is not saved: the redline server of " + url +
+                                 " did not take it"),
+            1u)
+      << r.err;
+  EXPECT_NE(r.out.find("box \"Save Sheet\" \"The redlines could not be sent to the server."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Unable to save sheet"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "web" / "uploads"));
+  // With a redline folder the mark-up is uploaded there as the run ends.
+  std::ofstream(dir_ / "web" / "cgi" / "redldir.reply")
+      << "PICTORA_REDLINE=" << base << "/upload/red;";
+  std::ofstream(dir_ / "web" / "cgi" / "redlnotify.reply") << "ok";
+  r = Run(markup, url);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err.find("not saved"), std::string::npos) << r.err;
+  std::vector<fs::path> uploads;
+  if (fs::exists(dir_ / "web" / "uploads" / "red"))
+    for (const auto& e : fs::directory_iterator(dir_ / "web" / "uploads" / "red"))
+      uploads.push_back(e.path());
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_NE(Bytes(uploads[0]).find("Hello"), std::string::npos);
+}
+
+// A run whose number another run took meanwhile writes the next one and
+// says which file it wrote.
+TEST_F(HostMarkupSaving, ATakenNumberIsSkippedAndTheFileWrittenNamed) {
+  const std::string taken = (dir_ / "d.001").string(), written = (dir_ / "d.002").string();
+  // The other run's file comes while the mark-up waits to be saved.
+  const HostResult r =
+      Run({"--run", "savesinglecgm -as " + taken, "--run", "addtext -text Hello -xy 10 20 -noloop"},
+          (dir_ / "d.cgm").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(LinesWith(r.err, taken + " exists already; the mark-up is written to " + written), 1u)
+      << r.err;
+  EXPECT_EQ(r.err.find("nothing is written"), std::string::npos) << r.err;
+  EXPECT_EQ(Bytes(taken).find("Hello"), std::string::npos);
+  EXPECT_NE(Bytes(written).find("Hello"), std::string::npos);
+}
 
 std::string At(double x, double y) {
   return std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y));

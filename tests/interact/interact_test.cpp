@@ -239,10 +239,11 @@ TEST_F(Interact, ValueGetters) {
   const Case cases[] = {
       {{"-count", "2.9"}, nullptr, 1, 2, "", 0},
       {{"-count", "11"}, "Count", 0, -1, "Integer Error", 0},
-      {{"-count", "many"}, "Count", 1, 7, "", 1},   // unparsable: the dialog answers
-      {{"-count", "many"}, nullptr, 0, -1, "", 0},
+      {{"-count", "many"}, "Count", 1, 7, "", 1},                // unparsable: the dialog answers
+      {{"-count", "many"}, nullptr, 0, -1, "Integer Error", 0},  // without a dialog: refused
+      {{"-count"}, nullptr, 0, -1, "Integer Error", 0},          // missing: refused alike
       {{}, nullptr, 0, -1, "", 0},
-      {{"-co", "3"}, nullptr, 1, 3, "", 0},          // abbreviated option
+      {{"-co", "3"}, nullptr, 1, 3, "", 0},  // abbreviated option
   };
   for (const Case& c : cases) {
     g_lastTitle.clear();

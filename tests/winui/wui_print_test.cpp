@@ -26,6 +26,7 @@
 #include "commands/zx_commands.h"
 #include "model/ob_window.h"
 #include "platform/win32/user_ui.h"
+#include "platform/win32/win_registry.h"
 #include "platform/win32/win_window.h"
 #include "tests/support/pdf_probe.h"
 #include "tests/winui/gui_fixture.h"
@@ -282,12 +283,18 @@ TEST_F(WuiPrint, PrinterFailuresLeaveTheWindowAsItWas) {
                               " ended with status 1): check the queue's name with lpstat -p.";
   const std::string noSpooler = notTaken + "The print program " + (dir_ / "no-such-spooler").string() +
                                 " cannot be run: install it (package cups-client).";
+  // No default: the message names the registry file and how to choose one.
+  const std::string registry =
+      *WinRegistryFile() ? WinRegistryFile() : "(none: set PLOTWING_REGISTRY or HOME)";
+  const std::string noDefault = "No default printer.  Name printers in the registry file " +
+                                registry +
+                                " under [HKEY_CURRENT_USER\\Printers] as NAME=/file.pdf or "
+                                "NAME=queue, and choose the default one with plotwing's --printer "
+                                "NAME.";
   const Case cases[] = {
       {"nosuch", true, "Unable to find printer  nosuch."},
       {pathName.c_str(), true, nullptr},  // a file path is no printer name
-      {nullptr, false,
-       "No default printer.  Name printers in the registry file under "
-       "[HKEY_CURRENT_USER\\Printers] and choose the default one to set up printer."},
+      {nullptr, false, noDefault.c_str()},
       {"office", true, refused.c_str()},                       // the spooler fails
       {"office", true, noSpooler.c_str(), "no-such-spooler"},  // there is no spooler
   };

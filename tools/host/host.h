@@ -72,7 +72,9 @@ int HOST_StreamDocument(HostSession* session, const std::string& document);
 int HOST_NewPage(HostSession* session);
 void HOST_RunAction(HostSession* session, const HostAction& action);
 int HOST_WritePng(HostSession* session, const std::string& path);
-void HOST_CloseSession(HostSession* session);
+// 1 when an instance ended with mark-up it could not save (any instance of
+// the session, the pages left included), else 0.
+int HOST_CloseSession(HostSession* session);
 
 // The URL with a user and password shown as "***" (for messages).
 std::string HOST_MaskUrl(std::string_view url);

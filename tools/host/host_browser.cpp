@@ -137,6 +137,9 @@ struct Browser {
   // the first that could not be made, "" when none.
   bool links_checked = false;
   std::string missing_link;
+  // An instance answered its end with an error: it kept mark-up it could
+  // not save.
+  bool unsaved = false;
   // The plug-in's message that it could not open what it was handed.
   std::string open_failure;
   // Command lines from standard input in the windowed loop.
@@ -1125,7 +1128,7 @@ bool LoadLibrary(Browser& b) {
 void Shutdown(Browser& b) {
   if (b.instance_live) {
     NPSavedData* saved = nullptr;
-    b.plugin.destroy(&b.instance, &saved);
+    if (b.plugin.destroy(&b.instance, &saved) != NPERR_NO_ERROR) b.unsaved = true;
     b.instance_live = false;
   }
   if (b.library != nullptr) {
@@ -1182,6 +1185,19 @@ bool NewInstance(Browser& b) {
   return true;
 }
 
+// Whether the run shows a window: a display that opens and no --headless.
+// A DISPLAY that names a display that cannot be opened is said in a line;
+// the run goes on without a window.
+bool ShowsWindow(const HostOptions& options) {
+  if (options.headless) return false;
+  if (WinLoadGtkBackend()) return true;
+  const char* display = std::getenv("DISPLAY");
+  if (display != nullptr && *display != '\0')
+    Diagnostic(std::string("the display ") + display +
+               " cannot be opened: running without a window, as --headless does");
+  return false;
+}
+
 }  // namespace
 
 struct HostSession {
@@ -1208,7 +1224,7 @@ HostSession* HOST_OpenSession(const HostOptions& options, FILE* out) {
   // Message boxes and pop-up menus are printed as host lines, then shown
   // on the window when someone may answer them.
   static WinBackend recording;
-  b.windowed = !options.headless && WinLoadGtkBackend();
+  b.windowed = ShowsWindow(options);
   const WinBackend* shown = WinSetBackend(nullptr);
   b.native = *shown;
   recording = *shown;
@@ -1285,7 +1301,7 @@ int HOST_NewPage(HostSession* session) {
   g_browser = &b;
   if (b.instance_live) {
     NPSavedData* saved = nullptr;
-    b.plugin.destroy(&b.instance, &saved);
+    if (b.plugin.destroy(&b.instance, &saved) != NPERR_NO_ERROR) b.unsaved = true;
     b.instance_live = false;
     b.applet->peer = 0;
   }
@@ -1309,12 +1325,14 @@ int HOST_WritePng(HostSession* session, const std::string& path) {
   return 0;
 }
 
-void HOST_CloseSession(HostSession* session) {
-  if (session == nullptr) return;
+int HOST_CloseSession(HostSession* session) {
+  if (session == nullptr) return 0;
   g_browser = &session->browser;
   Shutdown(session->browser);
+  const int status = session->browser.unsaved ? 1 : 0;
   g_browser = nullptr;
   delete session;
+  return status;
 }
 
 // Whether the registry file names a printer (its Printers key).
@@ -1350,13 +1368,13 @@ int HOST_Run(const HostOptions& options, FILE* out) {
                            : options.document;
     const std::string text = LocalProblem(options.document, path);
     if (!text.empty()) {
-      // No window shows yet: the box comes as a line, or as the window
-      // system's own when there is a display.
       Diagnostic(text);
-      if (!options.headless && WinLoadGtkBackend())
+      // No window shows yet: the box comes as a line, and as the window
+      // system's own when there is a display.
+      std::fprintf(out, "box %s %s\n", HOST_Quote("plotwing").c_str(), HOST_Quote(text).c_str());
+      std::fflush(out);
+      if (ShowsWindow(options))
         MessageBoxA(nullptr, text.c_str(), "plotwing", MB_OK | MB_ICONERROR);
-      else
-        std::fprintf(out, "box %s %s\n", HOST_Quote("plotwing").c_str(), HOST_Quote(text).c_str());
       return 1;
     }
   }
@@ -1424,6 +1442,8 @@ int HOST_Run(const HostOptions& options, FILE* out) {
       b.stdin_watch = 0;
     }
   }
-  HOST_CloseSession(session);
-  return status;
+  // An instance that ended with mark-up it could not save (it said why on
+  // standard error) fails the run.
+  const int closed = HOST_CloseSession(session);
+  return status != 0 ? status : closed;
 }
