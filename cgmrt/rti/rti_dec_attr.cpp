@@ -270,6 +270,30 @@ int RTIP_DecodePatternTable(RTIP_ElementState* st) {
   return CompleteRecord(st, &s, &r);
 }
 
+namespace {
+
+// A colour table that reached kMaxColours with `count` colours read: the
+// rest is read as the table would be, up to its end or a colour cut short,
+// and counted, so that the refusal tells how long the table is.
+int ColoursPastLimit(RTIP_ElementState* st, RTIP_Scan* s, int64_t count) {
+  int32_t c[4];
+  if (IsBinary()) {
+    int has;
+    while ((has = RTIP_HasData(st)) > 0 && !RTIP_ReadColour(st, 1, &c[3], &c[0], &c[1], &c[2]))
+      ++count;
+    if (has < 0) return 1;
+  } else {
+    while (!RTIP_AtTerminator(s)) {
+      if (RTIP_CommitAndRefill(s, RTIP_ITEM_TEXT)) return 1;
+      if (!RTIP_SkipValueSeparator(s) || !RTIP_ScanColourTriple(s, &c[0], &c[1], &c[2])) break;
+      ++count;
+    }
+  }
+  return RTIP_PastLimit(st->code, "", count, "colours", kMaxColours - 1);
+}
+
+}  // namespace
+
 int RTIP_DecodeColourTable(RTIP_ElementState* st) {
   RTIP_Scan s{};
   auto* colours = reinterpret_cast<int32_t*>(Scratch());
@@ -281,7 +305,7 @@ int RTIP_DecodeColourTable(RTIP_ElementState* st) {
     r.start = start;
     int has;
     while ((has = RTIP_HasData(st)) > 0) {
-      if (n + 1 >= kMaxColours) return RTIP_SetError(2017);
+      if (n + 1 >= kMaxColours) return ColoursPastLimit(st, nullptr, n);
       int64_t run = RTIP_ReadColourRun(st, colours + 3 * n, kMaxColours - 1 - n);
       if (run > 0) {
         n += static_cast<int>(run);
@@ -303,7 +327,7 @@ int RTIP_DecodeColourTable(RTIP_ElementState* st) {
     r.start = start;
     for (;;) {
       if (RTIP_AtTerminator(&s)) break;
-      if (n + 1 >= kMaxColours) return RTIP_SetError(2017);
+      if (n + 1 >= kMaxColours) return ColoursPastLimit(st, &s, n);
       if (RTIP_CommitAndRefill(&s, RTIP_ITEM_TEXT)) return 1;
       RTIP_Scan before = s;
       int32_t* c = colours + 3 * n;
