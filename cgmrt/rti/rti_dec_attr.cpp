@@ -358,26 +358,34 @@ int RTIP_DecodeAsf(RTIP_ElementState* st) {
   int types[kMaxAsf];
   int values[kMaxAsf];
   int n = 0;
+  // Past the limit the pairs are read into the spares and counted only, so
+  // that the refusal tells how many there are.
+  int64_t total = 0;
+  int spareType, spareValue;
+  auto type = [&]() -> int& { return n + 1 < kMaxAsf ? types[n] : spareType; };
+  auto value = [&]() -> int& { return n + 1 < kMaxAsf ? values[n] : spareValue; };
   if (IsBinary()) {
     int has;
     while ((has = RTIP_HasData(st)) > 0) {
-      if (n + 1 >= kMaxAsf) return RTIP_SetError(2017);
-      int32_t type, value;
-      if (RTIP_ReadInt(st, 11, &type) || RTIP_ReadInt(st, 11, &value)) return 1;
-      types[n] = type;
-      values[n++] = value;
+      int32_t t, v;
+      if (RTIP_ReadInt(st, 11, &t) || RTIP_ReadInt(st, 11, &v)) return 1;
+      type() = t;
+      value() = v;
+      ++total;
+      if (n + 1 < kMaxAsf) n++;
     }
     if (has < 0) return 1;
   } else {
     if (!RTIP_BeginText(&s)) return RTIP_TextFail();
     for (;;) {
-      if (n + 1 >= kMaxAsf) return RTIP_SetError(2017);
-      if (!RTIP_ScanAsfPair(&s, &types[n], &values[n])) return RTIP_TextFail();
-      n++;
+      if (!RTIP_ScanAsfPair(&s, &type(), &value())) return RTIP_TextFail();
+      ++total;
+      if (n + 1 < kMaxAsf) n++;
       if (RTIP_AtTerminator(&s)) break;
       if (!RTIP_SkipValueSeparator(&s)) return RTIP_TextFail();
     }
   }
+  if (total > n) return RTIP_PastLimit(st->code, "", total, "pairs", kMaxAsf - 1);
   RTI_Asf r{n, types, values};
   return CompleteRecord(st, &s, &r);
 }

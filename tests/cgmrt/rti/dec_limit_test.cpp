@@ -71,6 +71,15 @@ TEST_F(Limit, AWholeElementPastALimitSaysWhichAndHowFar) {
   }();
   std::string textColours;
   for (int i = 0; i < 20000; ++i) textColours += " 1 2 3\n";
+  Bytes asf, fonts, elements = Bin::I16({60000});
+  for (int i = 0; i < 300; ++i) Bin::Put16(asf, i % 18), Bin::Put16(asf, 1);
+  for (int i = 0; i < 600; ++i) {
+    const Bytes name = Bin::Str("font" + std::to_string(i));
+    fonts.insert(fonts.end(), name.begin(), name.end());
+  }
+  for (int i = 0; i < 60000; ++i) Bin::Put16(elements, 4), Bin::Put16(elements, 1);
+  std::string textCharSets;
+  for (int i = 0; i < 300; ++i) textCharSets += " STD94 'B'\n";
   std::string textVertices;
   for (int i = 0; i < 9600; ++i) textVertices += " 1 2 VIS\n";
   struct Case {
@@ -100,6 +109,17 @@ TEST_F(Limit, AWholeElementPastALimitSaysWhichAndHowFar) {
        FileOf(CGM_E_TEXT,
               Concat({Bin::I16({1, 2, 1}), Bytes{255, 0x80, 3, 'a', 'b', 'c', 0, 2, 'd', 'e'}})),
        "", 2015, "a TEXT string of 2 parts is past this reader's limit of 1"},
+      {"binary ASF", FileOf(CGM_E_ASF, asf), "", 2017,
+       "an ASF of 300 pairs is past this reader's limit of 255"},
+      {"binary FONTLIST", FileOf(CGM_E_FONTLIST, fonts), "", 2017,
+       "a FONTLIST of 600 names is past this reader's limit of 512"},
+      {"binary MFELEMLIST", FileOf(CGM_E_MFELEMLIST, elements), "", 2017,
+       "an MFELEMLIST of 60,000 elements is past this reader's limit of 57,343"},
+      {"clear-text CHARSETLIST",
+       {},
+       "CHARSETLIST\n" + textCharSets + ";",
+       2017,
+       "a CHARSETLIST of 300 entries is past this reader's limit of 255"},
       {"clear-text LINE",
        {},
        "LINE\n" + TextPoints(20000) + ";",
