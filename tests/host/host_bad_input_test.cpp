@@ -24,6 +24,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A fresh folder in the temporary folder for one test's files, holding the
+// empty resource folder the plug-in is pointed at; empty when none was made.
+fs::path TestFolder(const std::string& prefix) {
+  std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  fs::create_directory(fs::path(pattern) / "pictora");
+  return pattern;
+}
+
+// plotwing, headless on a small window, handed one document.
+HostResult OpenOnly(const fs::path& dir, const std::string& document) {
+  return RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", document},
+                 {"PICTORA=" + (dir / "pictora").string()});
+}
+
 // A loopback port nothing listens on: bound, then given up.
 int ClosedPort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -40,10 +55,8 @@ int ClosedPort() {
 }
 
 TEST(HostBadInput, EachGivesItsWordsAndStatus) {
-  char pattern[] = "/tmp/pw-host-bad-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  fs::create_directory(dir / "pictora");
+  const fs::path dir = TestFolder("pw-host-bad");
+  ASSERT_FALSE(dir.empty());
   const fs::path web = dir / "web";
   fs::create_directory(web);
   std::ofstream(dir / "empty.cgm").flush();
@@ -106,10 +119,8 @@ TEST(HostBadInput, EachGivesItsWordsAndStatus) {
 // one. The plug-in's box says the same.
 TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
   PW_REQUIRE_CORPUS();
-  char pattern[] = "/tmp/pw-host-damaged-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  fs::create_directory(dir / "pictora");
+  const fs::path dir = TestFolder("pw-host-damaged");
+  ASSERT_FALSE(dir.empty());
   const fs::path web = dir / "web";
   fs::create_directory(web);
   const std::vector<std::string> binary = pwtest::CorpusFiles("cgm/s1000d", ".cgm");
@@ -160,9 +171,7 @@ TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
-    const HostResult r =
-        RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", c.document},
-                {"PICTORA=" + (dir / "pictora").string()});
+    const HostResult r = OpenOnly(dir, c.document);
     EXPECT_EQ(r.status, 1) << r.err;
     const std::string line = "Can't open CGM file '" + c.document + "': " + c.place;
     const size_t at = r.err.find(line);
@@ -179,9 +188,7 @@ TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
   }
 
   // A drawing that is whole still opens and ends the run with status 0.
-  const HostResult good = RunHost(
-      {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", binary[0]},
-      {"PICTORA=" + (dir / "pictora").string()});
+  const HostResult good = OpenOnly(dir, binary[0]);
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(good.out.find("box "), std::string::npos) << good.out;
   fs::remove_all(dir);
@@ -215,10 +222,8 @@ std::string BinaryElement(int cls, int id, const std::string& params) {
 // the reader fails as a damaged one does, and its line and box also say
 // which element went past which limit.
 TEST(HostBadInput, AnElementPastAReaderLimitSaysWhich) {
-  char pattern[] = "/tmp/pw-host-limit-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  fs::create_directory(dir / "pictora");
+  const fs::path dir = TestFolder("pw-host-limit");
+  ASSERT_FALSE(dir.empty());
   // BEGMF "t", BEGPIC "p", BEGPICBODY, a LINE of 20,000 points (at byte 10),
   // ENDPIC, ENDMF.
   std::string points;
@@ -244,9 +249,7 @@ TEST(HostBadInput, AnElementPastAReaderLimitSaysWhich) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const HostResult r =
-        RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", c.file},
-                {"PICTORA=" + (dir / "pictora").string()});
+    const HostResult r = OpenOnly(dir, c.file);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("***Can't open CGM file '" + c.file + "': " + c.words + "***\n"),
               std::string::npos)
@@ -265,10 +268,8 @@ TEST(HostBadInput, AnElementPastAReaderLimitSaysWhich) {
 // broken entry gives its own box, in entry order, with the words opening
 // that file alone has always given.
 TEST(HostBadInput, ACompositesBrokenEntriesEachGiveTheirBox) {
-  char pattern[] = "/tmp/pw-host-entries-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  fs::create_directory(dir / "pictora");
+  const fs::path dir = TestFolder("pw-host-entries");
+  ASSERT_FALSE(dir.empty());
   const std::string head = "BEGMF \"t\";\nMFVERSION 1;\n";
   const std::string body = "VDCEXT (0,0) (100,100);\nBEGPICBODY;\nRECT (10,10) (60,60);\n";
   struct Entry {

@@ -62,6 +62,16 @@ std::string TextPoints(int count) {
   return out;
 }
 
+// Reads a binary file, or else a clear-text body; reading must stop.
+void ExpectStop(const Bytes& binary, const std::string& text, Decoded* d) {
+  if (text.empty())
+    dectest::DecodeBinary(binary, d);
+  else
+    dectest::DecodeClear(text, d);
+  EXPECT_EQ(d->result, 1);
+  EXPECT_GE(RTI_GetStopOffset(), 0);
+}
+
 TEST_F(Limit, AWholeElementPastALimitSaysWhichAndHowFar) {
   const Bytes colours(20000 * 3, 7);
   const Bytes vertices = [] {
@@ -144,13 +154,8 @@ TEST_F(Limit, AWholeElementPastALimitSaysWhichAndHowFar) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Decoded d;
-    if (c.text.empty())
-      dectest::DecodeBinary(c.binary, &d);
-    else
-      dectest::DecodeClear(c.text, &d);
-    EXPECT_EQ(d.result, 1);
+    ExpectStop(c.binary, c.text, &d);
     EXPECT_EQ(d.error, c.error);
-    EXPECT_GE(RTI_GetStopOffset(), 0);
     EXPECT_STREQ(RTI_GetStopReason(), c.reason);
   }
 }
@@ -175,13 +180,8 @@ TEST_F(Limit, ADamagedLongElementTellsNoLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Decoded d;
-    if (c.text.empty())
-      dectest::DecodeBinary(c.binary, &d);
-    else
-      dectest::DecodeClear(c.text, &d);
-    EXPECT_EQ(d.result, 1);
+    ExpectStop(c.binary, c.text, &d);
     EXPECT_NE(d.error, 2017);
-    EXPECT_GE(RTI_GetStopOffset(), 0);
     EXPECT_STREQ(RTI_GetStopReason(), "");
   }
   // A file read whole afterwards keeps no reason of an earlier one.
