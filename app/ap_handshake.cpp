@@ -247,7 +247,15 @@ int API_ReadSecretFile(const char* path, char* out, size_t capacity, const char*
   *why = "no secret file";
   if (path == nullptr || out == nullptr || capacity == 0) return 0;
   const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    // A link is refused, whoever owns what it points at: the file must be
+    // the user's own where it stands.
+    if (errno == ELOOP)
+      *why = "the secret file is a symbolic link (it must be a regular file of the user's own)";
+    else if (errno != ENOENT)
+      *why = "the secret file cannot be read";
+    return 0;
+  }
   struct stat st {};
   int ok = 0;
   char text[API_SECRET_MAX + 2];

@@ -50,8 +50,9 @@ namespace {
 struct OpenModule {
   std::vector<std::string> unresolved;
   // Where reading a damaged file stopped (its byte offset), -1 when the
-  // last open did not stop on damage.
+  // last open did not stop on damage; and why, when the reader told.
   int64_t stopOffset = -1;
+  std::string stopReason;
 };
 
 OpenModule& Module() {
@@ -64,16 +65,20 @@ int Finish(int code) {
   return code == 0 ? 1 : 0;
 }
 
-// A read of the metafile failed: the reader tells where it stopped.
+// A read of the metafile failed: the reader tells where it stopped, and why
+// when an element there went past one of its limits.
 int Unreadable() {
   Module().stopOffset = RTI_GetStopOffset();
+  Module().stopReason = RTI_GetStopReason();
   return AP_OPEN_UNREADABLE;
 }
 
 // Where reading a damaged file stopped, in the terms that find the place:
 // the line and column (both from 1) in a clear-text metafile, the byte
-// offset in a binary one.
+// offset in a binary one; then why, when the reader told.
 std::string StopPlace(const std::string& path, int64_t offset) {
+  const std::string& reason = Module().stopReason;
+  const std::string end = reason.empty() ? "." : ": " + reason + ".";
   int encoding = 0;
   if (RTI_InquireCgmFile(path.c_str(), &encoding, nullptr) == 0 && encoding == RTI_ENC_CLEAR_TEXT) {
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -100,10 +105,10 @@ std::string StopPlace(const std::string& path, int64_t offset) {
       }
       std::fclose(f);
       return "Reading stopped at line " + std::to_string(line) + ", column " + std::to_string(column) +
-             ".";
+             end;
     }
   }
-  return "Reading stopped at byte " + std::to_string(offset) + ".";
+  return "Reading stopped at byte " + std::to_string(offset) + end;
 }
 
 void AddError(const std::string& text) {

@@ -10,8 +10,9 @@
 #include <mutex>
 
 #include "foundation/ut_list.h"
+#include "geom/ut_sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if PW_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -60,7 +61,7 @@ unsigned char* BlocksOf(const UT_PoolChunk* chunk) {
 
 // Chunks are mapped outside the heap: the leak checker is told to look
 // through them for the heap blocks their blocks point at.
-#if defined(__SANITIZE_ADDRESS__)
+#if PW_ADDRESS_SANITIZER
 void Poison(UT_PoolChunk* chunk, size_t bytes) {
   ASAN_POISON_MEMORY_REGION(BlocksOf(chunk), bytes);
 }
@@ -178,7 +179,7 @@ size_t BulkSpan(size_t bytes) {
 // Marks the bytes of a block's span past its first `bytes` as out of bounds.
 void FenceBulk([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes,
                [[maybe_unused]] size_t span) {
-#if defined(__SANITIZE_ADDRESS__)
+#if PW_ADDRESS_SANITIZER
   ASAN_UNPOISON_MEMORY_REGION(block, span);
   const size_t used = (bytes + 7) & ~size_t{7};
   if (used < span) ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + used, span - used);

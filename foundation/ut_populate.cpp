@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "geom/ut_sanitizer.h"
+
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -43,7 +45,7 @@ bool UT_PopulateWrite(void* start, size_t bytes) {
 }
 
 void UT_PrefillHeap([[maybe_unused]] size_t bytes) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !PW_ADDRESS_SANITIZER
   // Pieces just below the size from which the allocator maps a block of its
   // own (128 KiB unless the environment says otherwise; a piece from a
   // mapping is seen below and nothing is populated).

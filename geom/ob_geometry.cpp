@@ -10,7 +10,9 @@
 #include <new>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "geom/ut_sanitizer.h"
+
+#if PW_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define PW_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define PW_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

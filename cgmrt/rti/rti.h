@@ -86,6 +86,10 @@ int RTI_GetLastError();
 // RTI_Interpret stopped on a reading error (a damaged or cut-off file); -1
 // when that run ended otherwise, or when a file was opened since.
 int64_t RTI_GetStopOffset();
+// Why that run stopped there, when the element went past one of the
+// reader's limits ("a LINE of 20,000 points is past this reader's limit of
+// 14,335"); "" when it stopped otherwise or did not stop on a reading error.
+const char* RTI_GetStopReason();
 // The modification time (seconds since the epoch) of the file the last
 // RTI_OpenCgmFile opened, from the status taken of the open file; -1 when
 // that open failed or took no status of an open file.

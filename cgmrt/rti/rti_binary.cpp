@@ -326,8 +326,20 @@ int RTIP_ReadString(RTIP_ElementState* st, CGM_Span* span, int64_t bufferSize, v
   if (length == 255) {
     int32_t word;
     if (RTIP_ReadInt(st, 1, &word)) return 1;
-    // A continued string is refused.
-    if (word & 0x8000) return RTIP_SetError(2015);
+    // A continued string is refused. Its partial strings are read past and
+    // counted first, so that the refusal tells how long the string is.
+    if (word & 0x8000) {
+      int64_t total = 0, parts = 0;
+      for (;;) {
+        total += word & 0x7FFF;
+        ++parts;
+        if (RTIP_SkipBytes(st, word & 0x7FFF)) return 1;
+        if (!(word & 0x8000)) break;
+        if (RTIP_ReadInt(st, 1, &word)) return 1;
+      }
+      if (total > 0x7FFF) return RTIP_PastLimit(st->code, "string", total, "bytes", 0x7FFF, 2015);
+      return RTIP_PastLimit(st->code, "string", parts, "parts", 1, 2015);
+    }
     length = word & 0x7FFF;
   }
   char* target = span->data;

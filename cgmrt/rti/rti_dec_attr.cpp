@@ -270,6 +270,30 @@ int RTIP_DecodePatternTable(RTIP_ElementState* st) {
   return CompleteRecord(st, &s, &r);
 }
 
+namespace {
+
+// A colour table that reached kMaxColours with `count` colours read: the
+// rest is read as the table would be, up to its end or a colour cut short,
+// and counted, so that the refusal tells how long the table is.
+int ColoursPastLimit(RTIP_ElementState* st, RTIP_Scan* s, int64_t count) {
+  int32_t c[4];
+  if (IsBinary()) {
+    int has;
+    while ((has = RTIP_HasData(st)) > 0 && !RTIP_ReadColour(st, 1, &c[3], &c[0], &c[1], &c[2]))
+      ++count;
+    if (has < 0) return 1;
+  } else {
+    while (!RTIP_AtTerminator(s)) {
+      if (RTIP_CommitAndRefill(s, RTIP_ITEM_TEXT)) return 1;
+      if (!RTIP_SkipValueSeparator(s) || !RTIP_ScanColourTriple(s, &c[0], &c[1], &c[2])) break;
+      ++count;
+    }
+  }
+  return RTIP_PastLimit(st->code, "", count, "colours", kMaxColours - 1);
+}
+
+}  // namespace
+
 int RTIP_DecodeColourTable(RTIP_ElementState* st) {
   RTIP_Scan s{};
   auto* colours = reinterpret_cast<int32_t*>(Scratch());
@@ -281,7 +305,7 @@ int RTIP_DecodeColourTable(RTIP_ElementState* st) {
     r.start = start;
     int has;
     while ((has = RTIP_HasData(st)) > 0) {
-      if (n + 1 >= kMaxColours) return RTIP_SetError(2017);
+      if (n + 1 >= kMaxColours) return ColoursPastLimit(st, nullptr, n);
       int64_t run = RTIP_ReadColourRun(st, colours + 3 * n, kMaxColours - 1 - n);
       if (run > 0) {
         n += static_cast<int>(run);
@@ -303,7 +327,7 @@ int RTIP_DecodeColourTable(RTIP_ElementState* st) {
     r.start = start;
     for (;;) {
       if (RTIP_AtTerminator(&s)) break;
-      if (n + 1 >= kMaxColours) return RTIP_SetError(2017);
+      if (n + 1 >= kMaxColours) return ColoursPastLimit(st, &s, n);
       if (RTIP_CommitAndRefill(&s, RTIP_ITEM_TEXT)) return 1;
       RTIP_Scan before = s;
       int32_t* c = colours + 3 * n;
@@ -334,26 +358,34 @@ int RTIP_DecodeAsf(RTIP_ElementState* st) {
   int types[kMaxAsf];
   int values[kMaxAsf];
   int n = 0;
+  // Past the limit the pairs are read into the spares and counted only, so
+  // that the refusal tells how many there are.
+  int64_t total = 0;
+  int spareType, spareValue;
+  auto type = [&]() -> int& { return n + 1 < kMaxAsf ? types[n] : spareType; };
+  auto value = [&]() -> int& { return n + 1 < kMaxAsf ? values[n] : spareValue; };
   if (IsBinary()) {
     int has;
     while ((has = RTIP_HasData(st)) > 0) {
-      if (n + 1 >= kMaxAsf) return RTIP_SetError(2017);
-      int32_t type, value;
-      if (RTIP_ReadInt(st, 11, &type) || RTIP_ReadInt(st, 11, &value)) return 1;
-      types[n] = type;
-      values[n++] = value;
+      int32_t t, v;
+      if (RTIP_ReadInt(st, 11, &t) || RTIP_ReadInt(st, 11, &v)) return 1;
+      type() = t;
+      value() = v;
+      ++total;
+      if (n + 1 < kMaxAsf) n++;
     }
     if (has < 0) return 1;
   } else {
     if (!RTIP_BeginText(&s)) return RTIP_TextFail();
     for (;;) {
-      if (n + 1 >= kMaxAsf) return RTIP_SetError(2017);
-      if (!RTIP_ScanAsfPair(&s, &types[n], &values[n])) return RTIP_TextFail();
-      n++;
+      if (!RTIP_ScanAsfPair(&s, &type(), &value())) return RTIP_TextFail();
+      ++total;
+      if (n + 1 < kMaxAsf) n++;
       if (RTIP_AtTerminator(&s)) break;
       if (!RTIP_SkipValueSeparator(&s)) return RTIP_TextFail();
     }
   }
+  if (total > n) return RTIP_PastLimit(st->code, "", total, "pairs", kMaxAsf - 1);
   RTI_Asf r{n, types, values};
   return CompleteRecord(st, &s, &r);
 }

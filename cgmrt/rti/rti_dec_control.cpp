@@ -2,6 +2,7 @@
 // one-integer, on/off and colour decoders that attributes share with them.
 // These change the reader's decoding state: precisions, VDC type, colour
 // selection mode, width modes and the producer flag.
+#include <algorithm>
 #include <cstring>
 
 #include "cgmgen/cgmw_tables.h"
@@ -265,7 +266,18 @@ int RTIP_DecodeElementList(RTIP_ElementState* st) {
       if (RTIP_ReadInt(st, 10, &cls) || RTIP_ReadInt(st, 10, &id)) return 1;
       int code = RTIP_LookupBinary(cls, id);
       if (code < 0) return RTIP_SetError(2012);
-      if (list.count + 1 >= kCapacity) return RTIP_SetError(2017);
+      if (list.count + 1 >= kCapacity) {
+        // The rest is read and counted, so that the refusal tells how long
+        // the list is.
+        int64_t total = list.count + 1;
+        while ((has = RTIP_HasData(st)) > 0) {
+          if (RTIP_ReadInt(st, 10, &cls) || RTIP_ReadInt(st, 10, &id)) return 1;
+          if (RTIP_LookupBinary(cls, id) < 0) return RTIP_SetError(2012);
+          ++total;
+        }
+        if (has < 0) return 1;
+        return RTIP_PastLimit(st->code, "", total, "elements", kCapacity - 1);
+      }
       list.codes[list.count++] = code;
     }
     if (has < 0) return 1;
@@ -284,7 +296,14 @@ int RTIP_DecodeElementList(RTIP_ElementState* st) {
     int saved = UT_LastError;
     int code;
     while (RTIP_ScanKeyword(&names, &code) == 0) {
-      if (list.count + 1 >= kCapacity || list.count >= room) return RTIP_SetError(2017);
+      if (list.count + 1 >= kCapacity || list.count >= room) {
+        int64_t total = list.count + 1;
+        while (RTIP_ScanKeyword(&names, &code) == 0) ++total;
+        // A long string leaves less room for the codes than the list's own
+        // limit: the smaller is the one passed.
+        return RTIP_PastLimit(st->code, "", total, "elements",
+                              std::min<int64_t>(kCapacity - 1, room));
+      }
       list.codes[list.count++] = code;
     }
     UT_LastError = saved;
@@ -390,11 +409,20 @@ int RTIP_DecodeStringList(RTIP_ElementState* st) {
     if (!block) used += span->length;
     return true;
   };
+  // Past the capacity each name is read into a block of its own and
+  // dropped, and counted, so that the refusal tells how long the list is.
+  auto skip = [&](bool binary) -> bool {
+    CGM_Span span{0, nullptr};
+    void* block = nullptr;
+    bool ok = binary ? RTIP_ReadString(st, &span, 0, &block) == 0
+                     : RTIP_ScanQuotedString(&s, &span, 0, &block) != 0;
+    RTIP_Free(block);
+    return ok;
+  };
   if (IsBinary()) {
     int has;
     while ((has = RTIP_HasData(st)) > 0) {
-      if (count >= kCapacity) return RTIP_SetError(2017);
-      if (!next(&strings[count], true)) return 1;
+      if (count >= kCapacity ? !skip(true) : !next(&strings[count], true)) return 1;
       count++;
     }
     if (has < 0) return 1;
@@ -403,20 +431,60 @@ int RTIP_DecodeStringList(RTIP_ElementState* st) {
     count++;
     while (!RTIP_AtTerminator(&s)) {
       if (!RTIP_SkipValueSeparator(&s)) return RTIP_TextFail();
-      if (count >= kCapacity) return RTIP_SetError(2017);
       if (RTIP_CommitAndRefill(&s, RTIP_ITEM_TEXT)) return 1;
-      if (!next(&strings[count], false)) return RTIP_TextFail();
+      if (count >= kCapacity ? !skip(false) : !next(&strings[count], false)) return RTIP_TextFail();
       count++;
     }
   }
+  if (count > kCapacity) return RTIP_PastLimit(st->code, "", count, "names", kCapacity);
   RTI_StringList list{count, strings};
   RTIP_CallArgs a{};
   a.p1 = &list;
   return RTIP_Complete(st, &s, a);
 }
 
+namespace {
+
+// Character-set entries of one list.
+constexpr int kCharSets = 256;
+
+// A character-set list that reached its capacity with `count` entries read:
+// the rest is read and counted (binary to the element's end, clear text to
+// the terminator), so that the refusal tells how long the list is.
+int CharSetsPastLimit(RTIP_ElementState* st, RTIP_Scan* s, int64_t count) {
+  int32_t type;
+  int entryType;
+  CGM_Span name{0, nullptr};
+  void* block = nullptr;
+  if (IsBinary()) {
+    int has;
+    while ((has = RTIP_HasData(st)) > 0) {
+      const bool failed = RTIP_ReadInt(st, 11, &type) || RTIP_ReadString(st, &name, 0, &block);
+      RTIP_Free(block);
+      block = nullptr;
+      if (failed) return 1;
+      ++count;
+    }
+    if (has < 0) return 1;
+  } else {
+    for (;;) {
+      name = CGM_Span{0, nullptr};
+      const bool read = RTIP_ScanCharSetEntry(s, &entryType, &name, 0, &block);
+      RTIP_Free(block);
+      block = nullptr;
+      if (!read) return RTIP_TextFail();
+      ++count;
+      if (RTIP_AtTerminator(s)) break;
+      if (!RTIP_SkipValueSeparator(s)) return RTIP_TextFail();
+    }
+  }
+  return RTIP_PastLimit(st->code, "", count, "entries", kCharSets - 1);
+}
+
+}  // namespace
+
 int RTIP_DecodeCharSetList(RTIP_ElementState* st) {
-  constexpr int kCapacity = 256;
+  constexpr int kCapacity = kCharSets;
   RTIP_Module& m = RTIP_State();
   RTIP_Scan s{};
   RTIP_OwnedBlocks owned;
@@ -431,7 +499,7 @@ int RTIP_DecodeCharSetList(RTIP_ElementState* st) {
   if (IsBinary()) {
     int has;
     while ((has = RTIP_HasData(st)) > 0) {
-      if (count + 1 >= kCapacity) return RTIP_SetError(2017);
+      if (count + 1 >= kCapacity) return CharSetsPastLimit(st, &s, count);
       int32_t type;
       void* block = nullptr;
       names[count].data = reinterpret_cast<char*>(m.scratch + used);
@@ -446,7 +514,7 @@ int RTIP_DecodeCharSetList(RTIP_ElementState* st) {
   } else {
     if (!RTIP_BeginText(&s)) return RTIP_TextFail();
     for (;;) {
-      if (count + 1 >= kCapacity) return RTIP_SetError(2017);
+      if (count + 1 >= kCapacity) return CharSetsPastLimit(st, &s, count);
       void* block = nullptr;
       names[count].data = reinterpret_cast<char*>(m.scratch + used);
       if (!RTIP_ScanCharSetEntry(&s, &types[count], &names[count], RTI_SCRATCH_SIZE - used, &block))

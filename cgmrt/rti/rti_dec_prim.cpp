@@ -15,6 +15,31 @@ constexpr int kMaxPoints = static_cast<int>(RTI_SCRATCH_SIZE / sizeof(CGM_Point)
 // Polygon-set vertices that fit the scratch area.
 constexpr int kMaxVertices = static_cast<int>(RTI_SCRATCH_SIZE / sizeof(RTI_PolygonSetVertex));
 
+// A point list that reached kMaxPoints with `count` points read: the rest
+// is read as the list would be (binary to the element's end, clear text from
+// after the last point read to the terminator) and counted, so that the
+// refusal tells how long the list is. Fails with 2017, or with the read's
+// own code when the rest cannot be read.
+int PointsPastLimit(RTIP_ElementState* st, RTIP_Scan* s, int64_t count) {
+  CGM_Point point;
+  if (IsBinary()) {
+    int has;
+    while ((has = RTIP_HasData(st)) > 0) {
+      if (RTIP_ReadPoint(st, &point)) return 1;
+      ++count;
+    }
+    if (has < 0) return 1;
+  } else {
+    while (RTIP_SkipValueSeparator(s)) {
+      if (RTIP_CommitAndRefill(s, RTIP_ITEM_TEXT)) return 1;
+      if (!RTIP_ScanPointValue(s, &point)) break;
+      ++count;
+    }
+    if (!RTIP_AtTerminator(s)) return RTIP_TextFail();
+  }
+  return RTIP_PastLimit(st->code, "", count, "points", kMaxPoints - 1);
+}
+
 // Reads points to the end of the element (binary) or up to the terminator
 // (clear text, the scan standing where the first point may begin) into the
 // scratch area. Fails with 2017 when the list reaches kMaxPoints.
@@ -24,7 +49,7 @@ int ReadPointList(RTIP_ElementState* st, RTIP_Scan* s, CGM_Point** points, int* 
   if (IsBinary()) {
     int has;
     while ((has = RTIP_HasData(st)) > 0) {
-      if (n + 1 >= kMaxPoints) return RTIP_SetError(2017);
+      if (n + 1 >= kMaxPoints) return PointsPastLimit(st, s, n);
       // Whole points in the partition and the window in one go; one that
       // straddles a boundary on its own.
       int64_t run = RTIP_ReadPointRun(st, &out[n], kMaxPoints - 1 - n);
@@ -41,7 +66,7 @@ int ReadPointList(RTIP_ElementState* st, RTIP_Scan* s, CGM_Point** points, int* 
       if (RTIP_CommitAndRefill(s, RTIP_ITEM_TEXT)) return 1;
       CGM_Point point;
       if (!RTIP_ScanPointValue(s, &point)) break;
-      if (n + 1 >= kMaxPoints) return RTIP_SetError(2017);
+      if (n + 1 >= kMaxPoints) return PointsPastLimit(st, s, n + 1);
       out[n++] = point;
       if (!RTIP_SkipValueSeparator(s)) break;
     }
@@ -302,26 +327,35 @@ int RTIP_DecodePolygonSet(RTIP_ElementState* st) {
   auto* out = reinterpret_cast<RTI_PolygonSetVertex*>(Scratch());
   RTI_PolygonSet set{0, st->code == CGM_E_INCRPOLYGONSET ? 1 : 0, out};
   int n = 0;
+  // Past the limit the vertices are read into `spare` and counted only, so
+  // that the refusal tells how many there are.
+  int64_t total = 0;
+  RTI_PolygonSetVertex spare;
+  auto slot = [&]() -> RTI_PolygonSetVertex& { return n + 1 < kMaxVertices ? out[n] : spare; };
   if (IsBinary()) {
     int has;
     while ((has = RTIP_HasData(st)) > 0) {
-      if (n + 1 >= kMaxVertices) return RTIP_SetError(2017);
+      RTI_PolygonSetVertex& v = slot();
       int32_t flag;
-      if (RTIP_ReadPoint(st, &out[n].point) || RTIP_ReadInt(st, 11, &flag)) return 1;
-      out[n++].edgeFlag = flag;
+      if (RTIP_ReadPoint(st, &v.point) || RTIP_ReadInt(st, 11, &flag)) return 1;
+      v.edgeFlag = flag;
+      ++total;
+      if (&v != &spare) n++;
     }
     if (has < 0) return 1;
   } else {
     if (!RTIP_BeginText(&s)) return RTIP_TextFail();
     for (;;) {
-      if (n + 1 >= kMaxVertices) return RTIP_SetError(2017);
       if (RTIP_CommitAndRefill(&s, RTIP_ITEM_TEXT)) return 1;
-      if (!RTIP_ScanPolygonVertex(&s, &out[n].point, &out[n].edgeFlag)) return RTIP_TextFail();
-      n++;
+      RTI_PolygonSetVertex& v = slot();
+      if (!RTIP_ScanPolygonVertex(&s, &v.point, &v.edgeFlag)) return RTIP_TextFail();
+      ++total;
+      if (&v != &spare) n++;
       if (RTIP_AtTerminator(&s)) break;
       if (!RTIP_SkipValueSeparator(&s)) return RTIP_TextFail();
     }
   }
+  if (total > n) return RTIP_PastLimit(st->code, "", total, "vertices", kMaxVertices - 1);
   set.count = n;
   return CompleteRecord(st, &s, &set);
 }
@@ -335,24 +369,36 @@ int RTIP_DecodeGdp(RTIP_ElementState* st) {
   if (IsBinary()) {
     int32_t id, count;
     if (RTIP_ReadInt(st, 12, &id) || RTIP_ReadInt(st, 12, &count)) return 1;
-    // A negative count is as wrong as one beyond the scratch area.
-    if (count < 0 || count > kMaxPoints) return RTIP_SetError(2017);
+    // A negative count is as wrong as one beyond the scratch area; a count
+    // beyond it is refused as it stands, before its points are read.
+    if (count < 0) return RTIP_SetError(2017);
+    if (count > kMaxPoints) return RTIP_PastLimit(st->code, "", count, "points", kMaxPoints - 1);
     for (; n < count; n++)
       if (RTIP_ReadPoint(st, &points[n])) return 1;
-    if (count == kMaxPoints) return RTIP_SetError(2017);
+    if (count == kMaxPoints) return RTIP_PastLimit(st->code, "", count, "points", kMaxPoints - 1);
     gdp.identifier = id;
   } else {
     int32_t id;
     if (!RTIP_BeginText(&s) || !RTIP_ScanInt32(&s, &id) || !RTIP_SkipValueSeparator(&s))
       return RTIP_TextFail();
     gdp.identifier = id;
-    while (n < kMaxPoints) {
+    int64_t total = 0;
+    CGM_Point spare;
+    for (;;) {
       if (RTIP_CommitAndRefill(&s, RTIP_ITEM_TEXT)) return 1;
-      if (!RTIP_ScanPointValue(&s, &points[n])) break;
-      n++;
+      if (!RTIP_ScanPointValue(&s, n < kMaxPoints ? &points[n] : &spare)) break;
+      ++total;
+      if (n < kMaxPoints) n++;
       if (!RTIP_SkipValueSeparator(&s)) return RTIP_TextFail();
     }
-    if (n >= kMaxPoints) return RTIP_SetError(2017);
+    if (total >= kMaxPoints) {
+      // Only a data record and the terminator may follow a list so long.
+      CGM_Span data{0, nullptr};
+      void* block = nullptr;
+      if (!RTIP_ScanLastString(&s, &data, 0, &block)) return RTIP_TextFail();
+      RTIP_Free(block);
+      return RTIP_PastLimit(st->code, "", total, "points", kMaxPoints - 1);
+    }
   }
   // The data record follows the points in the scratch area.
   void* block = nullptr;

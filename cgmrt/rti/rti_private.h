@@ -102,6 +102,11 @@ inline RTI_FileContext* RTIP_Current() {
 void* RTIP_Alloc(size_t size);
 void RTIP_Free(void* block);
 int RTIP_SetError(int code);  // sets UT_LastError, returns 1
+// An element (by its code) whose list or string (part, "" for the element's
+// own list) holds count units where the reader takes at most limit: keeps
+// the reason for RTI_GetStopReason, sets error and returns 1.
+int RTIP_PastLimit(int code, const char* part, int64_t count, const char* unit, int64_t limit,
+                   int error = 2017);
 // Checks a file and recognises its encoding from its first bytes; failures
 // add their message to the error list.
 int RTIP_InquireCgmFile(const char* path, int* encoding, int64_t* fileSize);

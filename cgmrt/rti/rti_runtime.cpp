@@ -92,6 +92,11 @@ namespace {
 // Where in its file the last run stopped on a reading error: the offset of
 // the element that could not be read; -1 when it did not.
 int64_t g_stopOffset = -1;
+// Why it stopped, when the element there went past one of the reader's
+// limits; empty otherwise.
+std::string g_stopReason;
+// The error the reason goes with: a run that stops with another kept none.
+int g_reasonError = 0;
 // The modification time of the file RTI_OpenCgmFile opened last, from the
 // status it took of the open file; -1 when that open failed.
 int64_t g_openedTime = -1;
@@ -101,13 +106,44 @@ int64_t g_openedTime = -1;
 int StopAt(int64_t offset) {
   const int error = UT_LastError;
   if (error != 2013 && error != 2026 && error != 2010) g_stopOffset = offset;
+  if (error != g_reasonError) g_stopReason.clear();
   return 1;
+}
+
+// A count with its thousands grouped by commas, as the user reads it.
+std::string Grouped(int64_t value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return value < 0 ? "-" + out : out;
 }
 
 }  // namespace
 
 int64_t RTI_GetStopOffset() {
   return g_stopOffset;
+}
+
+const char* RTI_GetStopReason() {
+  return g_stopOffset >= 0 ? g_stopReason.c_str() : "";
+}
+
+int RTIP_PastLimit(int code, const char* part, int64_t count, const char* unit, int64_t limit,
+                   int error) {
+  const char* name =
+      code >= 0 && code < CGMW_ELEMENT_COUNT ? CGMW_ElementTable[code].keyword : "element";
+  // "an" where the name is read starting with a vowel sound.
+  const bool vowel = std::strchr("AEIOU", name[0]) != nullptr || std::strncmp(name, "MF", 2) == 0;
+  std::string text = std::string(vowel ? "an " : "a ") + name;
+  if (part && *part) text += std::string(" ") + part;
+  text +=
+      " of " + Grouped(count) + " " + unit + " is past this reader's limit of " + Grouped(limit);
+  g_stopReason = std::move(text);
+  g_reasonError = error;
+  return RTIP_SetError(error);
 }
 
 int64_t RTI_GetOpenedFileTime() {
@@ -123,6 +159,8 @@ int RTIP_InterpretLoop(int index, int mode, void* user) {
   RTIP_ElementState st{-1, 0, 0, 0, user};
   for (;;) {
     int end = 0;
+    // A reason kept by an element that went on after all is not this one's.
+    g_stopReason.clear();
     st.code = -1;
     st.more = 0;
     st.left = 0;
@@ -551,6 +589,7 @@ int RTI_OpenCgmFile(const char* path, int* encoding, int* headerFlag) {
   int64_t fileSize;
   UT_LastError = -1;
   g_stopOffset = -1;  // a new file has not stopped anywhere yet
+  g_stopReason.clear();
   g_openedTime = -1;
   if (encoding) *encoding = 0;
   if (headerFlag) *headerFlag = 0;

@@ -315,13 +315,14 @@ TEST(Handshake, ProofsAndSecretFile) {
     mode_t mode;
     bool link;
     int ok;
+    const char* why;  // what the refusal says
   } rows[] = {
-      {"0123456789abcdef\n", 0600, false, 1},
-      {"0123456789abcdef  \r\nsecond line\n", 0400, false, 1},
-      {"0123456789abcdef\n", 0640, false, 0},  // readable by the group
-      {"0123456789abcdef\n", 0604, false, 0},
-      {"short\n", 0600, false, 0},
-      {"0123456789abcdef\n", 0600, true, 0},  // reached through a link
+      {"0123456789abcdef\n", 0600, false, 1, ""},
+      {"0123456789abcdef  \r\nsecond line\n", 0400, false, 1, ""},
+      {"0123456789abcdef\n", 0640, false, 0, "mode 0600"},  // readable by the group
+      {"0123456789abcdef\n", 0604, false, 0, "mode 0600"},
+      {"short\n", 0600, false, 0, "too short"},
+      {"0123456789abcdef\n", 0600, true, 0, "is a symbolic link"},  // reached through a link
   };
   int i = 0;
   for (const Row& r : rows) {
@@ -341,6 +342,8 @@ TEST(Handshake, ProofsAndSecretFile) {
     EXPECT_EQ(API_ReadSecretFile(path.c_str(), secret, sizeof secret, &why), r.ok) << why;
     if (r.ok) {
       EXPECT_STREQ(secret, "0123456789abcdef");
+    } else {
+      EXPECT_NE(std::string(why).find(r.why), std::string::npos) << why;
     }
     unlink(path.c_str());
     unlink(file.c_str());

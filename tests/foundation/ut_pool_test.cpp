@@ -11,7 +11,36 @@
 #include <utility>
 #include <vector>
 
+#include "geom/ut_sanitizer.h"
+
+#if PW_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
+// Present when the address sanitizer's runtime is linked in, whichever
+// compiler built the program.
+extern "C" void __asan_init() __attribute__((weak));
+
 namespace {
+
+// The checks the code keeps for sanitized builds are on exactly when the
+// sanitizer is: a stale pointer into an emptied chunk kept for reuse is
+// caught.
+TEST(UtPool, SanitizerChecksAreOnInSanitizedBuilds) {
+  EXPECT_EQ(PW_ADDRESS_SANITIZER != 0, &__asan_init != nullptr);
+#if PW_ADDRESS_SANITIZER
+  UT_Pool* pool = nullptr;
+  ASSERT_EQ(UT_PoolCreate(&pool, 2, 10), 0);
+  void* b[3];
+  for (auto& p : b) ASSERT_EQ(UT_PoolAlloc(pool, &p), 0);
+  EXPECT_FALSE(__asan_address_is_poisoned(b[2]));
+  UT_PoolFree(pool, b[2]);  // its chunk is emptied and kept as a spare
+  EXPECT_TRUE(__asan_address_is_poisoned(b[2]));
+  UT_PoolFree(pool, b[0]);
+  UT_PoolFree(pool, b[1]);
+  UT_PoolDestroy(pool);
+#endif
+}
 
 TEST(UtPool, ChunksComeAndGoAsBlocksAreFreed) {
   UT_Pool* pool = nullptr;

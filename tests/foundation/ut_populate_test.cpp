@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/ut_populate.h"
+#include "geom/ut_sanitizer.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(UtPopulate, WriteMakesAnonymousPagesPresentAndKeepsTheirBytes) {
 // The prefilled room serves later allocations (the heap does not grow for
 // them) and is not given back when they are freed.
 TEST(UtPopulate, PrefilledHeapServesLaterBlocksAndStays) {
-#if defined(__SANITIZE_ADDRESS__)
+#if PW_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's heap is not prefilled";
 #else
   if (!KernelPopulates()) GTEST_SKIP() << "the kernel does not populate";

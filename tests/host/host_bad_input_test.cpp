@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,21 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A fresh folder in the temporary folder for one test's files, holding the
+// empty resource folder the plug-in is pointed at; empty when none was made.
+fs::path TestFolder(const std::string& prefix) {
+  std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  fs::create_directory(fs::path(pattern) / "pictora");
+  return pattern;
+}
+
+// plotwing, headless on a small window, handed one document.
+HostResult OpenOnly(const fs::path& dir, const std::string& document) {
+  return RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", document},
+                 {"PICTORA=" + (dir / "pictora").string()});
+}
 
 // A loopback port nothing listens on: bound, then given up.
 int ClosedPort() {
@@ -39,10 +55,8 @@ int ClosedPort() {
 }
 
 TEST(HostBadInput, EachGivesItsWordsAndStatus) {
-  char pattern[] = "/tmp/pw-host-bad-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  fs::create_directory(dir / "pictora");
+  const fs::path dir = TestFolder("pw-host-bad");
+  ASSERT_FALSE(dir.empty());
   const fs::path web = dir / "web";
   fs::create_directory(web);
   std::ofstream(dir / "empty.cgm").flush();
@@ -105,10 +119,8 @@ TEST(HostBadInput, EachGivesItsWordsAndStatus) {
 // one. The plug-in's box says the same, naming it alike.
 TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
   PW_REQUIRE_CORPUS();
-  char pattern[] = "/tmp/pw-host-damaged-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  fs::create_directory(dir / "pictora");
+  const fs::path dir = TestFolder("pw-host-damaged");
+  ASSERT_FALSE(dir.empty());
   const fs::path web = dir / "web";
   fs::create_directory(web);
   const std::vector<std::string> binary = pwtest::CorpusFiles("cgm/s1000d", ".cgm");
@@ -159,9 +171,7 @@ TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
-    const HostResult r =
-        RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", c.document},
-                {"PICTORA=" + (dir / "pictora").string()});
+    const HostResult r = OpenOnly(dir, c.document);
     EXPECT_EQ(r.status, 1) << r.err;
     const std::string line = "Can't open CGM file '" + c.document + "': " + c.place;
     const size_t at = r.err.find(line);
@@ -182,11 +192,77 @@ TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
   }
 
   // A drawing that is whole still opens and ends the run with status 0.
-  const HostResult good = RunHost(
-      {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48", binary[0]},
-      {"PICTORA=" + (dir / "pictora").string()});
+  const HostResult good = OpenOnly(dir, binary[0]);
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(good.out.find("box "), std::string::npos) << good.out;
+  fs::remove_all(dir);
+}
+
+// A binary element: its header (long form when the parameters are 31 bytes
+// or more, in partitions of at most 32766 bytes) and its parameters.
+std::string BinaryElement(int cls, int id, const std::string& params) {
+  std::string out;
+  auto put16 = [&out](int v) {
+    out += static_cast<char>((v >> 8) & 0xFF);
+    out += static_cast<char>(v & 0xFF);
+  };
+  const int head = (cls << 12) | (id << 5);
+  if (params.size() < 31) {
+    put16(head | static_cast<int>(params.size()));
+    out += params;
+  } else {
+    put16(head | 31);
+    for (size_t at = 0; at < params.size(); at += 32766) {
+      const size_t part = std::min<size_t>(32766, params.size() - at);
+      put16((at + part < params.size() ? 0x8000 : 0) | static_cast<int>(part));
+      out += params.substr(at, part);
+    }
+  }
+  if (out.size() & 1) out += '\0';
+  return out;
+}
+
+// A drawing whose elements are whole but one of which goes past a limit of
+// the reader fails as a damaged one does, and its line and box also say
+// which element went past which limit.
+TEST(HostBadInput, AnElementPastAReaderLimitSaysWhich) {
+  const fs::path dir = TestFolder("pw-host-limit");
+  ASSERT_FALSE(dir.empty());
+  // BEGMF "t", BEGPIC "p", BEGPICBODY, a LINE of 20,000 points (at byte 10),
+  // ENDPIC, ENDMF.
+  std::string points;
+  for (int i = 0; i < 20000; ++i) points += std::string{0, static_cast<char>(i % 100), 0, 5};
+  const std::string line = BinaryElement(0, 1, std::string("\1t", 2)) +
+                           BinaryElement(0, 3, std::string("\1p", 2)) + BinaryElement(0, 4, "") +
+                           BinaryElement(4, 1, points) + BinaryElement(0, 5, "") +
+                           BinaryElement(0, 2, "");
+  std::ofstream(dir / "line.cgm", std::ios::binary) << line;
+  std::string colours = "BEGMF \"t\";\nBEGPIC \"p\";\nBEGPICBODY;\nCOLRTABLE 0\n";
+  for (int i = 0; i < 20000; ++i) colours += " 1 2 3\n";
+  colours += ";\nENDPIC;\nENDMF;\n";
+  std::ofstream(dir / "colours.cgm") << colours;
+  struct Case {
+    std::string file, words;
+  } cases[] = {
+      {(dir / "line.cgm").string(),
+       "Reading stopped at byte 10: a LINE of 20,000 points is past this reader's limit of "
+       "14,335."},
+      {(dir / "colours.cgm").string(),
+       "Reading stopped at line 4, column 1: a COLRTABLE of 20,000 colours is past this "
+       "reader's limit of 19,113."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const HostResult r = OpenOnly(dir, c.file);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("***Can't open CGM file '" + c.file + "': " + c.words + "***\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(
+        r.out.find("box \"Open CGM\" \"Can't open CGM file '" + c.file + "'\\n" + c.words + "\"\n"),
+        std::string::npos)
+        << r.out;
+  }
   fs::remove_all(dir);
 }
 
@@ -196,10 +272,8 @@ TEST(HostBadInput, ADamagedDrawingFailsNamingWhereReadingStopped) {
 // broken entry gives its own box, in entry order, with the words opening
 // that file alone has always given.
 TEST(HostBadInput, ACompositesBrokenEntriesEachGiveTheirBox) {
-  char pattern[] = "/tmp/pw-host-entries-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  fs::create_directory(dir / "pictora");
+  const fs::path dir = TestFolder("pw-host-entries");
+  ASSERT_FALSE(dir.empty());
   const std::string head = "BEGMF \"t\";\nMFVERSION 1;\n";
   const std::string body = "VDCEXT (0,0) (100,100);\nBEGPICBODY;\nRECT (10,10) (60,60);\n";
   struct Entry {

@@ -305,7 +305,8 @@ size_t Lines(const std::string& text) {
 
 // A link that cannot be made ends the run with status 1 and one line on
 // standard error that says why: a secret file others may read, none at all,
-// a client with nothing listening on its port.
+// one reached through a symbolic link, a client with nothing listening on
+// its port.
 TEST(HostLinks, ALinkThatCannotBeMadeIsAFailure) {
   // Configuration folders of the caller's change nothing: each run gets the
   // test's own.
@@ -323,8 +324,13 @@ TEST(HostLinks, ALinkThatCannotBeMadeIsAFailure) {
       setenv("HOME", home.c_str(), 1);
     }
   } strayEnvironment(stray);
-  Config open(0644), none, good;
+  Config open(0644), none, good, linked;
   std::remove((none.dir + "/plotwing/api.secret").c_str());
+  // A secret file of the user's own with the right mode, reached through a
+  // symbolic link.
+  const std::string target = linked.dir + "/plotwing/real.secret";
+  ASSERT_EQ(std::rename((linked.dir + "/plotwing/api.secret").c_str(), target.c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), (linked.dir + "/plotwing/api.secret").c_str()), 0);
   int port = 0;
   const int closed = ListenAnyPort(&port);
   ASSERT_GE(closed, 0);
@@ -336,6 +342,11 @@ TEST(HostLinks, ALinkThatCannotBeMadeIsAFailure) {
       {{"--api-server", "0"}, open.Env(), "mode 0600"},
       {{"--api-client", std::to_string(port)}, open.Env(), "mode 0600"},
       {{"--api-server", "0"}, none.Env(), "no secret file"},
+      {{"--api-server", "0"},
+       linked.Env(),
+       "no API link: the secret file is a symbolic link (it must be a regular file of the "
+       "user's own) (" +
+           linked.dir + "/plotwing/api.secret)"},
       {{"--api-client", std::to_string(port)},
        good.Env(),
        "nothing on 127.0.0.1 port " + std::to_string(port) + " answered"},

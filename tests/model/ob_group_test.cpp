@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "geom/ut_sanitizer.h"
 #include "model/ob_extent.h"
 #include "model/ob_group_property.h"
 #include "model/ob_lookup.h"
@@ -17,6 +18,10 @@
 #include "model/ob_window.h"
 #include "tests/model/model_fixture.h"
 #include "tests/model/ob_kind_fixtures.h"
+
+#if PW_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -79,6 +84,19 @@ class GroupTest : public ModelTest {
   OB_Window* window = nullptr;
   OB_Sheet* sheet = nullptr;
 };
+
+// A live window's group names are held only by group records in pool
+// chunks: the leak checker must look through the chunks and find them held
+// (the link fuzz target's window of three sheets of named groups, kept
+// until exit, was once reported as leaking every name).
+TEST_F(GroupTest, NamesHeldFromPoolChunksAreNoLeaks) {
+#if PW_ADDRESS_SANITIZER
+  for (const char* g : {"valve", "pump", "a(b)", "c,d"}) Add(g);
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+  GTEST_SKIP() << "the leak checker is not built in";
+#endif
+}
 
 TEST_F(GroupTest, NamesAreUniqueUnlessCopied) {
   OB_Group* first = Add("valves");

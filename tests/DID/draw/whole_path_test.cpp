@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "tests/DID/draw/hostile_drawings.h"
+#include "geom/ut_sanitizer.h"
 #include "tests/support/corpus.h"
 #include "tests/support/temp_file.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if PW_ADDRESS_SANITIZER
 constexpr bool kAddressSanitizer = true;
 #else
 constexpr bool kAddressSanitizer = false;

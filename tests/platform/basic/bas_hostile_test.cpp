@@ -14,15 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "geom/ut_sanitizer.h"
 #include "tests/platform/basic/bas_test_util.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BAS_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BAS_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -58,7 +51,7 @@ Outcome RunHostile(const std::string& source) {
     close(fds[0]);
     alarm(kTimeLimit);
     const long page = sysconf(_SC_PAGESIZE);
-#ifdef BAS_TEST_ASAN
+#if PW_ADDRESS_SANITIZER
     const long limit = PagesOf(1) + kChildGrowthMb * (1L << 20) / page;
     std::thread([limit] {
       for (;;) {
