@@ -253,6 +253,40 @@ TEST_F(HostHotspots, LinksAndPopups) {
             (std::vector<std::string>{"event button1release 1 \"second\""}));
 }
 
+// The README's example: its valve's link and tip are live. Entering the
+// valve and clicking it hands the link to the browser; the rest of the
+// drawing has no link.
+TEST_F(HostHotspots, TheExamplesValveLinksToItsPage) {
+  const std::string file = (dir_ / "example.cgm").string();
+  fs::copy_file(kFixtures + "/../../examples/plotwing-example.cgm", file);
+  // Fitted into 200 x 200 the valve covers pixels 75..125 by 95..145.
+  auto lines = Run(file, {"--move", "100,120", "--click", "100,120"});
+  EXPECT_EQ(Only(lines, {"geturl"}),
+            (std::vector<std::string>{
+                "geturl _blank \"https://en.wikipedia.org/wiki/Computer_Graphics_Metafile\""}));
+  lines = Run(file, {"--move", "30,120", "--click", "30,120"});
+  EXPECT_TRUE(Only(lines, {"geturl"}).empty());
+}
+
+// A run that ends while a screen tip shows ends cleanly: the tip goes with
+// the drawing's window, also when the exit command closed that window
+// first, and the leak checker finds nothing of it.
+TEST_F(HostHotspots, ATipShowingAtTheEndGoesWithItsWindow) {
+  for (std::vector<std::string> actions :
+       {std::vector<std::string>{"--move", "150,120"},
+        std::vector<std::string>{"--move", "150,120", "--run", "exitpictora -force"}}) {
+    SCOPED_TRACE(actions.size());
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
+                                     "200x200"};
+    args.insert(args.end(), actions.begin(), actions.end());
+    args.push_back(kFixtures + "/links.cgm");
+    const HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+  }
+}
+
 // The fragment of a WebCGM document's address is followed inside the window
 // once the document is open: only "detail" shows, its valve highlighted.
 TEST_F(HostHotspots, DocumentFragmentsAddressPictures) {
