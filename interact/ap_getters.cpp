@@ -215,7 +215,12 @@ int AP_GetTextArg(OB_Window* window, char* buffer, size_t size, const char* opti
                   const char* title, const char* text, const char* help, int* argc, char** argv) {
   if (!buffer || size == 0) return 0;
   if (TakeWordInto(buffer, size, option, minimumLength, argc, argv)) return 1;
-  return WSYS_PromptText(window, buffer, static_cast<int>(size), 1, title, text, help);
+  // An empty answer is no text: the caller adds nothing, as after a
+  // cancelled prompt (the plug-in answers at once with the buffer as it was).
+  return WSYS_PromptText(window, buffer, static_cast<int>(size), 1, title, text, help) == 1 &&
+                 buffer[0] != '\0'
+             ? 1
+             : 0;
 }
 
 int AP_GetChoiceArg(OB_Window* window, int* index, const char* option, int minimumLength,

@@ -417,6 +417,9 @@ int ZXK_WebCgmRegion(ZXK_LoadContext* context, const RTI_ApsAttribute* attribute
   }
   fill.interiorStyle = 5;
   fill.edgeVisibility = 1;
+  // The shape names its group as well as lying in the group's own list:
+  // pointer tracking hits the group's own objects and asks the hit object
+  // for its group, so a shape without the reference leaves the group dead.
   int made = 1;
   OB_Object* object = nullptr;
   if (type == 1 || type == 3) {
@@ -433,7 +436,7 @@ int ZXK_WebCgmRegion(ZXK_LoadContext* context, const RTI_ApsAttribute* attribute
       r = CVT_CgmPolygon2Polyline(&record.geometry, 0, &list, realVdc, scaleFlag, scale, &t);
     }
     if (r == 0) {
-      record.line = line, record.fill = fill;
+      record.line = line, record.fill = fill, record.group = group;
       made = OB_NewObjectInGroup(group, &record, OB_KIND_POLYLINE, &object) == 0;
       record.line = {}, record.fill = {};
     }
@@ -442,7 +445,7 @@ int ZXK_WebCgmRegion(ZXK_LoadContext* context, const RTI_ApsAttribute* attribute
     HV_ArcObject record{};
     RTI_ThreePoints ellipse{points[0], points[1], points[2]};
     if (CVT_CgmEllipse2Conic(&record.geometry, &ellipse, realVdc, scaleFlag, scale, &t) == 0) {
-      record.line = line, record.fill = fill;
+      record.line = line, record.fill = fill, record.group = group;
       made = OB_NewObjectInGroup(group, &record, OB_KIND_ARC, &object) == 0;
       record.line = {}, record.fill = {};
     }
@@ -451,7 +454,7 @@ int ZXK_WebCgmRegion(ZXK_LoadContext* context, const RTI_ApsAttribute* attribute
     HV_BezierObject record{};
     RTI_Polybezier curve{2, m.count / 2, points};
     if (CVT_CgmContinuousBezier2Bezier(&record, 0, &curve, realVdc, scaleFlag, scale, &t) == 0) {
-      record.line = line, record.fill = fill;
+      record.line = line, record.fill = fill, record.group = group;
       made = OB_NewObjectInGroup(group, &record, OB_KIND_BEZIER, &object) == 0;
       record.line = {}, record.fill = {};
     }

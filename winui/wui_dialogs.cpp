@@ -184,11 +184,15 @@ void WUI_DisplayUsertip(OB_Window* w, const UT_Point* at, const char* text) {
   if (inFrame.x < client.left || inFrame.x >= client.right || inFrame.y < client.top ||
       inFrame.y >= client.bottom)
     return;
-  WinShowUserTip(frame, text, p.x, p.y + 5, 0);
+  // The host record keeps the tip: it goes with the drawing's window.
+  HWND tip = WinShowUserTip(frame, text, p.x, p.y + 5, 0);
+  if (WUI_HostWindow* host = WUI_GetHostWindow(nullptr, w, 0)) host->userTip = tip;
 }
 
-int WUI_EraseUsertip(OB_Window*) {
+int WUI_EraseUsertip(OB_Window* w) {
   WinEraseUserTip();
+  if (WUI_HostWindow* host = w != nullptr ? WUI_GetHostWindow(nullptr, w, 0) : nullptr)
+    host->userTip = nullptr;
   return 1;
 }
 

@@ -339,7 +339,9 @@ void WUI_FreeWindowData(AP_WindowData* data) {
   if (host == nullptr) return;
   if (host->ownedObject) DeleteObject(host->ownedObject);
   if (host->popupMenu) DestroyMenu(host->popupMenu);
-  if (host->userTip) DestroyWindow(host->userTip);
+  // The tip shown over this window goes with it; one that a newer tip or
+  // its timeout already ended is not this record's any more.
+  if (host->userTip != nullptr && host->userTip == WinUserTip()) WinEraseUserTip();
   WUI_FreeToolBarRecord(static_cast<WUI_ToolBarRecord*>(host->toolBarRecord));
   std::free(host);
   data->HostWindow = nullptr;

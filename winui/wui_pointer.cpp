@@ -89,6 +89,15 @@ bool MagnifierTool(OB_Window* window) {
   return AP_GetToolMode(window) == 6;
 }
 
+// A command of the window waits for input in its modal loop (a point
+// prompt such as pan's, the interactive zoom): a right press there is the
+// loop's cancel, which ends the command.
+bool WaitingForInput(OB_Window* window) {
+  AP_WindowData* data = AP_GetWindowData(window);
+  const EVT_Window* events = data ? data->EventWindow : nullptr;
+  return events && events->loopRunning && !events->destroyed;
+}
+
 // The motion goes to the prompt's motion handler on a copy of its context
 // (only the shared cursor point changes), then the prompt shows it: the
 // magnifier follows.
@@ -208,6 +217,9 @@ int WUI_OnRightButtonDown(WUI_EventSource* source, int, int x, int y, int) {
     EndMagnifier(window, 2, x, y);
     return 1;
   }
+  // The press that ends a waiting command is taken by it: no pop-up menu
+  // opens over the window it leaves behind.
+  if (window && WaitingForInput(window)) return 1;
   HWND native = WUI_EventSourceNativeWindow(source);
   if (!native) return 0;
   POINT at{x, y};

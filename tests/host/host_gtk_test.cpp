@@ -451,8 +451,9 @@ TEST_F(HostGtk, APopupAnsweredOnTheCommandLineEndsTheRun) {
   EXPECT_GT(zoomed.width, 0);
   EXPECT_FALSE(zoomed == fitted);
   EXPECT_TRUE(zoomed == run(true, {"--popup", "31903", "--right-click", "200,150"}));
-  // Nothing queued: the menu is dismissed and the run still ends.
-  EXPECT_TRUE(run(false, {"--right-click", "200,150", "--run", "zoom"}) == fitted);
+  // Nothing queued: the menu is dismissed and the run still ends. (Off the
+  // valve, whose hover would light it up.)
+  EXPECT_TRUE(run(false, {"--right-click", "320,100", "--run", "zoom"}) == fitted);
 }
 
 // The about box shows every line of its text whole, and Escape closes it.
@@ -563,38 +564,65 @@ TEST_F(HostGtk, TheWindowShrinksBelowItsStartSizeAndTheDrawingRefits) {
 }
 
 // Pan waits for drags: each one moves the picture by its own pixels from
-// where the last one left it, and the e key ends the pan. While
-// it waits the pointer is the pan hand, not the arrow and never nothing.
+// where the last one left it, and the e key or the right button ends the
+// pan. While it waits the pointer is the pan hand, not the arrow and never
+// nothing. The right press that ends it is the pan's: no pop-up menu
+// opens, and a command line queued behind the pan is answered at once
+// instead of waiting for a menu to be dismissed.
 TEST_F(HostGtk, TheDragsOfOnePanAddUpUnderThePanHand) {
-  auto host = Start();
-  double x0 = 0, y0 = 0;
-  Center(*host, &x0, &y0);
-  const double unit = Width(*host) / 400;
-  ASSERT_GT(unit, 0);
-  ASSERT_EQ(Xdo({"mousemove", "100", "100"}), 0);
-  const Shape arrow = ShapeUntil([](const Shape& s) { return s.inked > 0; });
-  EXPECT_GT(arrow.inked, 0);
-  ASSERT_TRUE(host->Send("pan"));
-  const Shape pan =
-      ShapeUntil([&](const Shape& s) { return s.hot_x == 8 && s.hot_y == 8 && s.inked > 0; });
-  EXPECT_EQ(pan.hot_x, 8);
-  EXPECT_EQ(pan.hot_y, 8);
-  EXPECT_GT(pan.inked, 0);
-  EXPECT_FALSE(pan == arrow);
-  // Two drags to the right, 60 and then 40 pixels, each held long enough to
-  // be a drag rather than a click.
-  for (const char* to : {"160", "140"}) {
-    ASSERT_EQ(Xdo({"mousemove", "100", "150", "mousedown", "1", "sleep", "0.1", "mousemove", "120",
-                   "150", "sleep", "0.1", "mousemove", to, "150", "sleep", "0.3", "mouseup", "1"}),
-              0);
+  for (bool right_button : {false, true}) {
+    SCOPED_TRACE(right_button);
+    auto host = Start();
+    double x0 = 0, y0 = 0;
+    Center(*host, &x0, &y0);
+    const double unit = Width(*host) / 400;
+    ASSERT_GT(unit, 0);
+    ASSERT_EQ(Xdo({"mousemove", "100", "100"}), 0);
+    const Shape arrow = ShapeUntil([](const Shape& s) { return s.inked > 0; });
+    EXPECT_GT(arrow.inked, 0);
+    ASSERT_TRUE(host->Send("pan"));
+    const Shape pan =
+        ShapeUntil([&](const Shape& s) { return s.hot_x == 8 && s.hot_y == 8 && s.inked > 0; });
+    EXPECT_EQ(pan.hot_x, 8);
+    EXPECT_EQ(pan.hot_y, 8);
+    EXPECT_GT(pan.inked, 0);
+    EXPECT_FALSE(pan == arrow);
+    // Two drags to the right, 60 and then 40 pixels, each held long enough
+    // to be a drag rather than a click.
+    for (const char* to : {"160", "140"}) {
+      ASSERT_EQ(
+          Xdo({"mousemove", "100", "150", "mousedown", "1", "sleep", "0.1", "mousemove", "120",
+               "150", "sleep", "0.1", "mousemove", to, "150", "sleep", "0.3", "mouseup", "1"}),
+          0);
+    }
+    if (right_button) {
+      ASSERT_TRUE(host->Send("querydisplaycenter"));
+      ASSERT_EQ(Xdo({"click", "3"}), 0);
+    } else {
+      ASSERT_EQ(Xdo({"key", "e"}), 0);
+    }
+    EXPECT_NE(host->Next("reply "), "");
+    double x1 = 0, y1 = 0;
+    if (right_button)
+      EXPECT_EQ(std::sscanf(host->Next("reply ").c_str(), "reply \"%lf %lf", &x1, &y1), 2);
+    else
+      Center(*host, &x1, &y1);
+    EXPECT_NEAR(x1, x0 - 100 * unit, 2 * unit);
+    EXPECT_NEAR(y1, y0, 2 * unit);
+    EXPECT_EQ(host->Output().find("popup "), std::string::npos) << host->Output();
   }
-  ASSERT_EQ(Xdo({"key", "e"}), 0);
-  EXPECT_NE(host->Next("reply ", 10000), "");
-  double x1 = 0, y1 = 0;
-  Center(*host, &x1, &y1);
-  EXPECT_NEAR(x1, x0 - 100 * unit, 2 * unit);
-  EXPECT_NEAR(y1, y0, 2 * unit);
 }
+
+// A light yellow box (a screen tip) somewhere in the screen's top left
+// width x height pixels.
+namespace {
+bool TipShown(const Picture& p, int width, int height) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (p.at(x, y) == 0xFFFFDF) return true;
+  return false;
+}
+}  // namespace
 
 // Over a hotspot the pointer is the hand, elsewhere the arrow; the screen
 // tip of the "tip" group shows on entering and stays while the pointer
@@ -620,12 +648,7 @@ TEST_F(HostGtk, TheHandOverHotspotsAndTipsThatStay) {
   // The tip's group (110..190, 100..140): its tip is a light yellow box
   // just above the pointer.
   const Picture before = Screen();
-  auto tip_shown = [&](const Picture& p) {
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 200; ++x)
-        if (p.at(x, y) == 0xFFFFDF) return true;
-    return false;
-  };
+  auto tip_shown = [](const Picture& p) { return TipShown(p, 200, 200); };
   ASSERT_FALSE(tip_shown(before));
   ASSERT_EQ(Xdo({"mousemove", "150", "120"}), 0);
   ASSERT_TRUE(Until(tip_shown)) << "no tip";
@@ -637,6 +660,53 @@ TEST_F(HostGtk, TheHandOverHotspotsAndTipsThatStay) {
   // Leaving the group erases it.
   ASSERT_EQ(Xdo({"mousemove", "100", "180"}), 0);
   EXPECT_TRUE(Until([&](const Picture& p) { return !tip_shown(p); }));
+}
+
+// The README's example: over its valve the pointer is the hand and the
+// valve's tip shows; a click hands its link to the browser.
+TEST_F(HostGtk, TheExamplesValveShowsTheHandItsTipAndItsLink) {
+  auto host = Start();
+  ASSERT_EQ(Xdo({"mousemove", "100", "60"}), 0);
+  const Shape arrow = ShapeUntil([](const Shape& s) { return s.inked > 0; });
+  ASSERT_FALSE(TipShown(Screen(), 400, 300));
+  ASSERT_EQ(Xdo({"mousemove", "200", "190"}), 0);
+  const Shape hand = ShapeUntil([](const Shape& s) { return s.hot_x == 5 && s.hot_y == 0; });
+  EXPECT_EQ(hand.hot_x, 5);
+  EXPECT_EQ(hand.hot_y, 0);
+  EXPECT_FALSE(hand == arrow);
+  EXPECT_TRUE(Until([](const Picture& p) { return TipShown(p, 400, 300); })) << "no tip";
+  ASSERT_EQ(Xdo({"click", "1"}), 0);
+  EXPECT_EQ(host->Next("geturl "),
+            "geturl _blank \"https://en.wikipedia.org/wiki/Computer_Graphics_Metafile\"");
+}
+
+// A screen tip goes with its drawing's window: the exit command closes the
+// window and the tip with it (the browser's white page stays, tipless),
+// and a run closed while a tip shows ends cleanly, nothing of the tip left
+// behind for the leak checker.
+TEST_F(HostGtk, ATipGoesWithItsWindow) {
+  fs::copy_file(fs::path(PW_TEST_SOURCE_DIR) / "links.cgm", dir_ / "links.cgm");
+  for (bool exit_first : {true, false}) {
+    SCOPED_TRACE(exit_first);
+    const std::string err = (dir_ / ("tip-err" + std::to_string(exit_first))).string();
+    auto host = StartOn("links.cgm", "200x200", {}, err, {100, 180});
+    ASSERT_EQ(Xdo({"mousemove", "150", "120"}), 0);
+    ASSERT_TRUE(Until([](const Picture& p) { return TipShown(p, 200, 200); })) << "no tip";
+    if (exit_first) {
+      EXPECT_NE(host->Command("exitpictora -force"), "");
+      EXPECT_TRUE(Until([](const Picture& p) { return p.at(50, 50) == 0xFFFFFF; }));
+      EXPECT_TRUE(Until([](const Picture& p) { return !TipShown(p, 200, 200); }))
+          << "the tip stayed";
+      ASSERT_EQ(Xdo({"mousemove", "100", "180"}), 0);
+      EXPECT_NE(host->Command("querydisplaywidth"), "");
+      EXPECT_FALSE(TipShown(Screen(), 200, 200));
+    }
+    ASSERT_TRUE(CloseButton("plotwing - "));
+    EXPECT_EQ(host->Wait(30000), 0);
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("LeakSanitizer"), std::string::npos) << text;
+  }
 }
 
 // In a point prompt the arrow keys move the display's pointer, and the

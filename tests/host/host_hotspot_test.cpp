@@ -253,6 +253,98 @@ TEST_F(HostHotspots, LinksAndPopups) {
             (std::vector<std::string>{"event button1release 1 \"second\""}));
 }
 
+// The README's example: its valve's link and tip are live. Entering the
+// valve and clicking it hands the link to the browser; the rest of the
+// drawing has no link.
+TEST_F(HostHotspots, TheExamplesValveLinksToItsPage) {
+  const std::string file = (dir_ / "example.cgm").string();
+  fs::copy_file(kFixtures + "/../../examples/plotwing-example.cgm", file);
+  // Fitted into 200 x 200 the valve covers pixels 75..125 by 95..145.
+  auto lines = Run(file, {"--move", "100,120", "--click", "100,120"});
+  EXPECT_EQ(Only(lines, {"geturl"}),
+            (std::vector<std::string>{
+                "geturl _blank \"https://en.wikipedia.org/wiki/Computer_Graphics_Metafile\""}));
+  lines = Run(file, {"--move", "30,120", "--click", "30,120"});
+  EXPECT_TRUE(Only(lines, {"geturl"}).empty());
+}
+
+// A group's WebCGM region is its hot area, with or without shapes of its
+// own in the body: entering it sends the group's events with its link and
+// tip bindings, a click hands the link to the browser, and a click on
+// blank paper does nothing. Saved by our export, the drawing carries the
+// regions and, opened again, answers the pointer the same way.
+TEST_F(HostHotspots, RegionsAreTheirGroupsHotAreas) {
+  const std::vector<std::string> actions = {"--move",  "100,150", "--click", "100,150", "--move",
+                                            "30,30",   "--click", "30,30",   "--move",  "150,50",
+                                            "--click", "150,50",  "--move",  "185,50"};
+  // Event lines as type and group, and the link requests.
+  auto summary = [](const std::vector<std::string>& lines) {
+    static const std::regex event(R"(^event (\S+) \d+ "grobject;([^;"]*);.*)");
+    std::vector<std::string> out;
+    std::smatch m;
+    for (const std::string& l : lines) {
+      if (std::regex_match(l, m, event))
+        out.push_back(m[1].str() + " " + m[2].str());
+      else if (l.rfind("geturl", 0) == 0)
+        out.push_back(l);
+    }
+    return out;
+  };
+  const std::vector<std::string> expected = {"cursorentergroup valve",
+                                             "button1pressgroup valve",
+                                             "geturl _blank \"http://plotwing.example/valve.html\"",
+                                             "button1releasegroup valve",
+                                             "cursorexitgroup valve",
+                                             "cursorentergroup gauge",
+                                             "button1pressgroup gauge",
+                                             "geturl _blank \"http://plotwing.example/gauge.html\"",
+                                             "button1releasegroup gauge",
+                                             "cursorexitgroup gauge"};
+  const std::string file = (dir_ / "region.cgm").string();
+  fs::copy_file(kFixtures + "/region.cgm", file);
+  auto lines = Run(file, actions);
+  EXPECT_EQ(summary(lines), expected) << ::testing::PrintToString(lines);
+  // The valve's tip is bound to its entering and leaving.
+  const auto enter = Only(lines, {"event cursorentergroup 5 \"grobject;valve;"});
+  ASSERT_EQ(enter.size(), 1u);
+  EXPECT_NE(enter[0].find("WebCGM_cursorenter=displayusertip -tip  <screentip> ;"),
+            std::string::npos)
+      << enter[0];
+
+  const std::string saved = (dir_ / "saved.cgm").string();
+  Run(file, {"--run", "changepreference -cleartext", "--run", "savesinglecgm -as " + saved});
+  std::FILE* f = std::fopen(saved.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(f);
+  size_t regions = 0;
+  for (size_t at = 0; (at = text.find("APSATTR \"region\"", at)) != std::string::npos; ++at)
+    ++regions;
+  EXPECT_EQ(regions, 2u) << text;
+  lines = Run(saved, actions);
+  EXPECT_EQ(summary(lines), expected) << ::testing::PrintToString(lines);
+}
+
+// A run that ends while a screen tip shows ends cleanly: the tip goes with
+// the drawing's window, also when the exit command closed that window
+// first, and the leak checker finds nothing of it.
+TEST_F(HostHotspots, ATipShowingAtTheEndGoesWithItsWindow) {
+  for (std::vector<std::string> actions :
+       {std::vector<std::string>{"--move", "150,120"},
+        std::vector<std::string>{"--move", "150,120", "--run", "exitpictora -force"}}) {
+    SCOPED_TRACE(actions.size());
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
+                                     "200x200"};
+    args.insert(args.end(), actions.begin(), actions.end());
+    args.push_back(kFixtures + "/links.cgm");
+    const HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+  }
+}
+
 // The fragment of a WebCGM document's address is followed inside the window
 // once the document is open: only "detail" shows, its valve highlighted.
 TEST_F(HostHotspots, DocumentFragmentsAddressPictures) {

@@ -294,3 +294,67 @@ TEST_F(HostPrompt, AMenuBarItemRunsByItsIdFromTheStart) {
   const HostResult help = RunHost({"--help"});
   EXPECT_NE((help.out + help.err).find("--popup 0 --right-click X,Y prints"), std::string::npos);
 }
+
+// The right press that ends a waiting pan is the pan's: the drag before it
+// moved the view, the pan ends at once (no input runs out) and no pop-up
+// menu opens. Without a waiting command the same press opens it.
+TEST_F(HostPrompt, TheRightPressThatEndsAPanOpensNoMenu) {
+  const std::vector<std::string> drag = {"--press", "400,300",   "--move",
+                                         "500,300", "--release", "500,300"};
+  struct Case {
+    bool pan;
+    bool menu;  // a popup line is printed
+  } cases[] = {{true, false}, {false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pan);
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY,   "--popup",
+                                     "0",          "--run",    "querydisplaycenter"};
+    if (c.pan) {
+      args.insert(args.end(), {"--run", "pan"});
+      args.insert(args.end(), drag.begin(), drag.end());
+    }
+    args.insert(args.end(), {"--right-click", "300,300", "--run", "querydisplaycenter",
+                             (dir_ / "squares.cgm").string()});
+    const HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()}, "", 60);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("popup ") != std::string::npos, c.menu) << r.out;
+    EXPECT_EQ(r.err.find("the input ran out while a command waited for it"), std::string::npos)
+        << r.err;
+    double x0 = 0, x1 = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "reply \"%lf", &x0), 1) << r.out;
+    const size_t last = r.out.rfind("reply \"");
+    ASSERT_EQ(std::sscanf(r.out.c_str() + last, "reply \"%lf", &x1), 1) << r.out;
+    if (c.pan)
+      EXPECT_LT(x1, x0) << r.out;  // dragged right: the view went left
+    else
+      EXPECT_EQ(x1, x0) << r.out;
+  }
+}
+
+// A text answer that is empty adds nothing, as a cancelled prompt does: the
+// plug-in answers the text prompt at once with the text it was given,
+// none here. A text given with the command is added.
+TEST_F(HostPrompt, AnEmptyTextAnswerAddsNothing) {
+  struct Case {
+    const char* command;
+    std::vector<std::string> input;
+    const char* count;
+  } cases[] = {
+      {"addtext -noloop", {"--click", "300,300"}, "0"},
+      {"addcallout -noloop", {"--click", "300,300", "--click", "400,350"}, "0"},
+      {"addtext -text Hello -noloop", {"--click", "300,300"}, "1"},
+      {"addcallout -text Hello -noloop", {"--click", "300,300", "--click", "400,350"}, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--run",
+                                     c.command};
+    args.insert(args.end(), c.input.begin(), c.input.end());
+    args.insert(args.end(), {"--run", "querycount -objects", (dir_ / "squares.cgm").string()});
+    const HostResult r = RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()}, "", 60);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("reply \"") + c.count + "\\n\""), std::string::npos) << r.out;
+  }
+}

@@ -338,6 +338,8 @@ TEST_F(LoadTest, WebCgmObjectsUnderTheWebCgmProfile) {
     ASSERT_EQ(OB_ListGroupMembers(OB_FindGroup(sheet_, name.c_str()), &members, &count), 0);
     ASSERT_EQ(count, 1) << name;
     EXPECT_EQ(members[0]->kind, kinds[i]) << name;
+    // The shape also names its group: the pointer finds the group through it.
+    EXPECT_EQ(OB_GetObjectGroupRef(members[0]), OB_FindGroup(sheet_, name.c_str())) << name;
     auto* fill = i == 1   ? &static_cast<HV_ArcObject*>(OB_KindRecord(members[0]))->fill
                  : i == 3 ? &static_cast<HV_BezierObject*>(OB_KindRecord(members[0]))->fill
                           : &static_cast<HV_PolylineObject*>(OB_KindRecord(members[0]))->fill;

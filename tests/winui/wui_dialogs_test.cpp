@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/ap_state.h"
+#include "app/ap_target.h"
 #include "app/ap_window.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
@@ -63,6 +64,16 @@ class WuiDialogs : public testing::Test {
     guitest::Exit();
     delete host_;
     WinClearAnswers();
+  }
+  // A view of the world box (0, 0)..(200, 150) in the window's 200 x 150
+  // pixels, where tips find their place.
+  void ShowWholeWindow() {
+    OB_PutWindowSize(window_, 200, 150);
+    OB_WindowProperties view{};
+    view.viewWidth = 200;
+    view.viewCenter[0] = 100;
+    view.viewCenter[1] = 75;
+    OB_PutWindowProperties(window_, &view, OB_WP_VIEW_WIDTH | OB_WP_VIEW_CENTER);
   }
   void Subclass(WNDPROC proc) {
     g_saved = reinterpret_cast<WNDPROC>(
@@ -156,12 +167,7 @@ TEST_F(WuiDialogs, HelpWithoutAHelpFileSaysSo) {
 // A tip of 35 lines shows the first 30: it is as high as one of 30 lines,
 // and higher than one of 29.
 TEST_F(WuiDialogs, UserTipShowsThirtyLinesAtMost) {
-  OB_PutWindowSize(window_, 200, 150);
-  OB_WindowProperties view{};
-  view.viewWidth = 200;
-  view.viewCenter[0] = 100;
-  view.viewCenter[1] = 75;
-  OB_PutWindowProperties(window_, &view, OB_WP_VIEW_WIDTH | OB_WP_VIEW_CENTER);
+  ShowWholeWindow();
   auto height = [&](int lines) {
     std::string text;
     for (int i = 0; i < lines; ++i) text += (i ? "\nline " : "line ") + std::to_string(i);
@@ -177,6 +183,23 @@ TEST_F(WuiDialogs, UserTipShowsThirtyLinesAtMost) {
   EXPECT_LT(height(29), thirty);
   EXPECT_EQ(WUI_EraseUsertip(window_), 1);
   EXPECT_EQ(WinUserTip(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A tip goes with the window it was shown over: closing the window ends it.
+TEST_F(WuiDialogs, UserTipGoesWithItsWindow) {
+  ShowWholeWindow();
+  const UT_Point at{100, 40};
+  WUI_DisplayUsertip(window_, &at, "tip");
+  HWND tip = WinUserTip();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(AP_CloseWindow(window_), 1);
+  window_ = nullptr;
+  EXPECT_EQ(WinUserTip(), nullptr);
+  EXPECT_FALSE(IsWindow(tip));
 }
 
 }  // namespace
