@@ -236,7 +236,7 @@ int AP_CopyFetchedPath(const char* localPath, char* out, size_t capacity) {
 }
 
 int AP_FetchUrl(const char* url, char* out, size_t capacity,
-                int (*hopCheck)(const char* url, void* data), void* hopData) {
+                NetHopCheck hopCheck, void* hopData) {
   NetStore* store = g_table.store;
   if (!store || !url || !out) return 1;
   return AP_StoreFetchUrl(store, url, out, capacity, hopCheck, hopData) ? 0 : 1;

@@ -194,10 +194,10 @@ TEST_F(InetTest, EveryRedirectPassesTheSessionsHopCheck) {
   } rule{base + "/", {}};
   ASSERT_TRUE(InetSetHopCheck(
       session_,
-      [](const char* url, void* data) -> BOOL {
+      [](const char* url, void* data) -> const char* {
         auto* r = static_cast<Rule*>(data);
         r->seen.push_back(url);
-        return std::string(url).rfind(r->prefix, 0) == 0;
+        return std::string(url).rfind(r->prefix, 0) == 0 ? nullptr : "is outside the rule";
       },
       &rule));
   // Within the rule: followed, and the check sees the absolute address.
@@ -227,11 +227,24 @@ TEST_F(InetTest, EveryRedirectPassesTheSessionsHopCheck) {
   EXPECT_EQ(Request(server.port(), "GET", to(elsewhere + "/auth").c_str(), "HTTP/1.0", "",
                     "webuser", "webpass"),
             Code(ERROR_INTERNET_HTTP_STATUS));
-  EXPECT_EQ(Request(server.port(), "POST", to("/echo-path").c_str(), "HTTP/1.0", "body"),
-            "/echo-path");
+  // A POST's body goes along a 307 on the same server; a 302 would repeat
+  // it as a GET without its body, a 307 to another server would give that
+  // server a body it was never meant to get: both fail, and say why.
   EXPECT_EQ(Request(server.port(), "POST", (to("/up") + "&redirect-code=307").c_str(), "HTTP/1.0",
                     "body"),
             "POST /up HTTP/1.0 4\nbody");
+  EXPECT_STREQ(InetLastRefusal(), "");
+  EXPECT_EQ(Request(server.port(), "POST", to("/echo-path").c_str(), "HTTP/1.0", "body"),
+            Code(ERROR_INTERNET_REDIRECT_REFUSED));
+  EXPECT_EQ(std::string(InetLastRefusal()),
+            "was answered with 302 to '" + base +
+                "/echo-path', which would repeat the upload as a GET without its body");
+  EXPECT_EQ(Request(server.port(), "POST", (to(elsewhere + "/up") + "&redirect-code=307").c_str(),
+                    "HTTP/1.0", "body"),
+            Code(ERROR_INTERNET_REDIRECT_REFUSED));
+  EXPECT_EQ(std::string(InetLastRefusal()),
+            "was redirected to '" + elsewhere +
+                "/up', which would send the upload's body to another server");
   EXPECT_FALSE(InetSetHopCheck(nullptr, nullptr, nullptr));
   RemoveFolder(other_folder);
 }
