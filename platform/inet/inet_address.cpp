@@ -173,10 +173,10 @@ std::string InetShownAddress(const char* text) {
   std::string shown;
   const char* authority = std::strstr(text, "://");
   const char* from = text;
-  if (authority != nullptr) {
-    // A user part is left out: the text up to "://", then after the last
-    // '@' of the authority.
-    const char* start = authority + 3;
+  if (authority != nullptr || std::strncmp(text, "//", 2) == 0) {
+    // A user part is left out: the text up to the authority, then after
+    // the last '@' of the authority.
+    const char* start = authority != nullptr ? authority + 3 : text + 2;
     const char* end = start + std::strcspn(start, "/?#");
     const char* at = nullptr;
     for (const char* c = start; c < end; ++c)
