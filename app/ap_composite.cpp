@@ -28,11 +28,11 @@
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
-#include "platform/inet/inet_address.h"
-#include "redline/net_store.h"
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "platform/inet/inet_address.h"
+#include "redline/net_store.h"
 
 namespace {
 
@@ -174,10 +174,9 @@ bool RemoteEntryAddress(std::string_view entry, const InetAddress& folder, InetA
   }
   std::string relative(entry);
   std::replace(relative.begin(), relative.end(), '\\', '/');
-  const int verdict = InetJudgeAddress(relative.c_str(), folder.url.c_str(),
-                                       INET_ADDR_WEB_OR_FTP | INET_ADDR_NO_USER |
-                                           INET_ADDR_PATH_RULE,
-                                       address);
+  const int verdict =
+      InetJudgeAddress(relative.c_str(), folder.url.c_str(),
+                       INET_ADDR_WEB_OR_FTP | INET_ADDR_NO_USER | INET_ADDR_PATH_RULE, address);
   if (verdict != INET_ADDR_OK) {
     *why = InetAddressVerdictText(verdict);
     return false;

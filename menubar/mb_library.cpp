@@ -8,7 +8,6 @@
 
 #include <climits>
 #include <cstdlib>
-
 #include <cstring>
 #include <string>
 
@@ -59,8 +58,9 @@ bool Resolve(const char* name, char* out, size_t capacity, std::string* why) {
     std::string refusal;
     if (!AP_JudgeTrustedUrl(name, &refusal)) {
       *why = refusal == "it is not on the trusted list"
-                 ? quoted + " is not on the trusted list: add its address to TrustedSources in "
-                            "the registry file."
+                 ? quoted +
+                       " is not on the trusted list: add its address to TrustedSources in "
+                       "the registry file."
                  : quoted + " is refused: " + refusal + ".";
       return false;
     }
@@ -113,7 +113,8 @@ int AP_OpenMenuBarLibrary(OB_Window* window, const char* name) {
   std::string why;
   bool readable = name != nullptr && Resolve(name, path, sizeof path, &why);
   if (readable && access(path, R_OK) != 0) {
-    why = "'" + (std::strstr(name, "://") ? InetShownAddress(name) : std::string(name)) + "' cannot be read.";
+    why = "'" + (std::strstr(name, "://") ? InetShownAddress(name) : std::string(name)) +
+          "' cannot be read.";
     readable = false;
   }
   if (!readable) {

@@ -195,7 +195,8 @@ bool ReplyValue(const std::string& reply, const char* variable, char** value) {
 std::string Decode(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
         std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
       out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
       i += 2;
@@ -432,10 +433,11 @@ int NET_DownloadUrl(const char* localPath, const char* url, NetHopCheck hopCheck
     // its authority.
     std::string text = url;
     const size_t authority = text.find("://");
-    text.erase(std::min(text.size(), text.find('#', authority == std::string::npos ? 0 : authority)));
+    text.erase(
+        std::min(text.size(), text.find('#', authority == std::string::npos ? 0 : authority)));
     InetAddress address;
-    const int verdict = InetJudgeAddress(text.c_str(), nullptr,
-                                         INET_ADDR_WEB_OR_FTP | INET_ADDR_NO_USER, &address);
+    const int verdict =
+        InetJudgeAddress(text.c_str(), nullptr, INET_ADDR_WEB_OR_FTP | INET_ADDR_NO_USER, &address);
     ok = verdict == INET_ADDR_OK;
     if (!ok) {
       LastFailure().code = ERROR_INTERNET_INVALID_URL;

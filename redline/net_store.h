@@ -7,8 +7,8 @@
 //
 // URLs are written scheme "://" host [":" port] "/" path, optionally followed
 // by "#" user "#" password; a user part inside the address itself is no
-// login of the store, and such an address is not connected to. The user and password are used to log in and
-// never appear in a message, a query sent to a server or a listed name.
+// login of the store, and such an address is not connected to. The user and password are used to
+// log in and never appear in a message, a query sent to a server or a listed name.
 #pragma once
 
 #include <cstddef>

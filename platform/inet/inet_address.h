@@ -10,7 +10,7 @@
 #include <string>
 
 // What a rule asks of an address beyond being readable; or-ed together.
-constexpr unsigned INET_ADDR_WEB = 1u;        // scheme http or https only
+constexpr unsigned INET_ADDR_WEB = 1u;         // scheme http or https only
 constexpr unsigned INET_ADDR_WEB_OR_FTP = 2u;  // scheme http, https or ftp only
 constexpr unsigned INET_ADDR_NO_USER = 4u;     // no user name or password in it
 // The rule rests on the path: a path the server might read otherwise than

@@ -388,8 +388,8 @@ class Transfer {
       return Refusal(ERROR_INTERNET_INVALID_URL,
                      "was redirected to an address that cannot be read ('" +
                          InetShownAddress(location.c_str()) + "')");
-    const std::string shown = "'" + InetShownAddress(to.url.empty() ? location.c_str()
-                                                                     : to.url.c_str()) + "'";
+    const std::string shown =
+        "'" + InetShownAddress(to.url.empty() ? location.c_str() : to.url.c_str()) + "'";
     if (verdict == INET_ADDR_HAS_USER)
       return Refusal(ERROR_INTERNET_REDIRECT_REFUSED,
                      "was redirected to " + shown + ", which carries a user name or password");
@@ -398,7 +398,8 @@ class Transfer {
       if (!to.scheme.empty()) scheme = to.scheme;
       return Refusal(ERROR_INTERNET_UNRECOGNIZED_SCHEME,
                      "was redirected to " + shown + ", whose scheme '" +
-                         InetShownAddress(scheme.c_str()) + "' is not allowed (only http and https)");
+                         InetShownAddress(scheme.c_str()) +
+                         "' is not allowed (only http and https)");
     }
     if (from.scheme == "https" && to.scheme != "https")
       return Refusal(ERROR_INTERNET_UNRECOGNIZED_SCHEME,
@@ -411,9 +412,9 @@ class Transfer {
                      "was answered with " + std::to_string(status_) + " to " + shown +
                          ", which would repeat the upload as a GET without its body");
     if (post_ && !InetSameServer(from, to))
-      return Refusal(ERROR_INTERNET_REDIRECT_REFUSED,
-                     "was redirected to " + shown +
-                         ", which would send the upload's body to another server");
+      return Refusal(
+          ERROR_INTERNET_REDIRECT_REFUSED,
+          "was redirected to " + shown + ", which would send the upload's body to another server");
     if (session_.hop_check) {
       if (const char* why = session_.hop_check(to.url.c_str(), session_.hop_data))
         return Refusal(ERROR_INTERNET_REDIRECT_REFUSED,

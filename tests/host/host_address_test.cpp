@@ -48,9 +48,8 @@ class HostAddress : public ::testing::Test {
   // plotwing with the plug-in window as the target of the commands.
   HostResult Run(const std::vector<std::string>& commands,
                  const std::vector<std::string>& env = {}) {
-    std::vector<std::string> args = {"--headless", "--plugin",  PW_PLUGIN_LIBRARY, "--size",
-                                     "64x48",      "--popup",   "31900",           "--right-click",
-                                     "10,10"};
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "64x48",
+                                     "--popup",    "31900",    "--right-click",   "10,10"};
     for (const std::string& c : commands) {
       args.push_back("--run");
       args.push_back(c);
@@ -114,8 +113,9 @@ TEST_F(HostAddress, CompositeEntriesStayInTheirFolder) {
       {"/static/secret/outside.cgm", "is refused: " + outside},
       {"//localhost:" + std::to_string(server.port()) + "/static/dir/in.cgm",
        "is refused: " + outside},
-      {"b.cgm#evil#pw", "is refused: it holds a \\\"#\\\" or \\\"$\\\", which no entry of a "
-                        "fetched composite may"},
+      {"b.cgm#evil#pw",
+       "is refused: it holds a \\\"#\\\" or \\\"$\\\", which no entry of a "
+       "fetched composite may"},
       {"//evil:pw@127.0.0.1:" + std::to_string(server.port()) + "/static/dir/b.cgm",
        "is refused: it carries a user name or password"},
       {"r_out.cgm?redirect-to=%2Fstatic%2Fsecret%2Foutside.cgm",
@@ -140,9 +140,9 @@ TEST_F(HostAddress, CompositeEntriesStayInTheirFolder) {
   EXPECT_EQ(r.out.substr(r.out.find("box ")), boxes + "reply \"\"\nreply \"inside\\ndeep\\n\"\n")
       << r.out;
   // Each refusal is on standard error too.
-  EXPECT_NE(r.err.find("[AP_OpenComposite] ***'../secret/outside.cgm' is refused: " + outside +
-                       ".***"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("[AP_OpenComposite] ***'../secret/outside.cgm' is refused: " + outside + ".***"),
+      std::string::npos)
       << r.err;
   // Nothing outside the folder was asked for, and no login was sent.
   const std::string log = Log(web_);
@@ -166,7 +166,8 @@ TEST_F(HostAddress, RedlineListStaysOnTheDocumentsServer) {
   const struct {
     std::string target, why;
   } hops[] = {
-      {Base(other) + "/static/r.001", "is not on the document's server (its scheme, host and port)"},
+      {Base(other) + "/static/r.001",
+       "is not on the document's server (its scheme, host and port)"},
       {"http://localhost:" + port + "/static/r.001",
        "is not on the document's server (its scheme, host and port)"},
       {"http://127.0.0.1:" + port + "@127.0.0.1:" + std::to_string(other.port()) + "/static/r.001",
@@ -229,9 +230,10 @@ TEST_F(HostAddress, RedirectedUploadsFailUnlessTheirBodyArrives) {
       {folder("307", "http://localhost:" + port + "/upload/x.cgm"),
        "was redirected to 'http://localhost:" + port +
            "/upload/x.cgm', which would send the upload's body to another server"},
-      {folder("307", "http://127.0.0.1:" + port + ":x@127.0.0.1:" +
-                         std::to_string(other.port()) + "/upload/x.cgm"),
-       "was redirected to '" + Base(other) + "/upload/x.cgm', which carries a user name or password"},
+      {folder("307", "http://127.0.0.1:" + port + ":x@127.0.0.1:" + std::to_string(other.port()) +
+                         "/upload/x.cgm"),
+       "was redirected to '" + Base(other) +
+           "/upload/x.cgm', which carries a user name or password"},
       {"http://127.0.0.1:" + port + "@127.0.0.1:" + std::to_string(other.port()) + "/upload/red",
        "is refused: the server named the redline folder '" + Base(other) +
            "/upload/red', which is not on the document's server"},
@@ -250,13 +252,14 @@ TEST_F(HostAddress, RedirectedUploadsFailUnlessTheirBodyArrives) {
       EXPECT_NE(log.find("GET /cgi-bin/redlnotify.pl"), std::string::npos) << log;
       continue;
     }
-    const std::string head = "box \"Save Window Error\" \"The file could not be uploaded to the "
-                             "server.\\nThe upload " +
-                             c.why + ".\\nIt is kept as  ";
+    const std::string head =
+        "box \"Save Window Error\" \"The file could not be uploaded to the "
+        "server.\\nThe upload " +
+        c.why + ".\\nIt is kept as  ";
     const size_t at = r.out.find(head);
     ASSERT_NE(at, std::string::npos) << r.out;
-    const std::string kept = r.out.substr(at + head.size(), r.out.find('"', at + head.size()) -
-                                                                at - head.size());
+    const std::string kept =
+        r.out.substr(at + head.size(), r.out.find('"', at + head.size()) - at - head.size());
     EXPECT_GT(fs::file_size(kept), 0u) << kept;
     fs::remove(kept);
     EXPECT_NE(r.err.find("[ZXCMD_SaveWindow] ***The upload " + c.why + ".***"), std::string::npos)
@@ -348,8 +351,7 @@ TEST_F(HostAddress, MenuBarAddressesAndHopsOffTheTrustedListAreRefused) {
     const std::string text = "Unable to read menubar file. '" +
                              (c.shown.empty() ? c.address : c.shown) + "' " + c.words + ".";
     EXPECT_NE(r.out.find("box \"Menubar Error\" \"" + text + "\""), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("[AP_OpenMenuBarLibrary] ***" + text + "***"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("[AP_OpenMenuBarLibrary] ***" + text + "***"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("\"net\""), std::string::npos) << r.out;
   }
   const std::string log = Log(web_);

@@ -304,8 +304,9 @@ TEST_F(NetStoreTest, RedirectsStayOnTheDocumentsHost) {
   // The rule compares scheme, host and port of both addresses as sent.
   EXPECT_EQ(NET_HopOnHost((Base(web) + "/other/x.cgm").c_str(), document.data()), nullptr);
   for (const std::string& away :
-       {"https://127.0.0.1:" + port + "/a", std::string("http://127.0.0.1:1/a"), "http://localhost:" + port + "/a",
-        "http://127.0.0.1:x@localhost:" + port + "/a", std::string("file:///etc/passwd")}) {
+       {"https://127.0.0.1:" + port + "/a", std::string("http://127.0.0.1:1/a"),
+        "http://localhost:" + port + "/a", "http://127.0.0.1:x@localhost:" + port + "/a",
+        std::string("file:///etc/passwd")}) {
     SCOPED_TRACE(away);
     EXPECT_STREQ(NET_HopOnHost(away.c_str(), document.data()),
                  "is not on the document's server (its scheme, host and port)");
