@@ -191,22 +191,6 @@ bool ReplyValue(const std::string& reply, const char* variable, char** value) {
   return *value != nullptr;
 }
 
-// A percent-escaped text decoded (a broken escape stays as written).
-std::string Decode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The redline directory a server names must be on the document's server
 // (scheme, host and port), or an FTP folder on the document's host at the
 // FTP port: the server's value selects FTP or HTTP for the upload.
@@ -276,7 +260,8 @@ int NET_LookupOp(NetStore* store, NetRequest* request, const char* variable, cha
       std::string directory = path;
       size_t slash = directory.rfind('/');
       // The folder as named, not as escaped in the address.
-      directory = slash == std::string::npos ? std::string() : Decode(directory.substr(0, slash));
+      directory =
+          slash == std::string::npos ? std::string() : InetUnescape(directory.substr(0, slash));
       object.append("?").append(Encode(directory, true));
     }
     if (HttpGet(target, object, &reply) && ReplyValue(reply, variable, value)) return 1;

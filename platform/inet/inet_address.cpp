@@ -168,6 +168,21 @@ std::string InetAddressWithLogin(const InetAddress& address, const char* user,
   return url;
 }
 
+std::string InetUnescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string InetShownAddress(const char* text) {
   if (text == nullptr) return std::string();
   std::string shown;

@@ -66,6 +66,9 @@ std::string InetAddressFolder(const InetAddress& address);
 std::string InetAddressWithLogin(const InetAddress& address, const char* user,
                                  const char* password);
 
+// A text with its %XX escapes decoded (a broken escape stays as written).
+std::string InetUnescape(const std::string& text);
+
 // An address as a message may show it: without any user name or password,
 // control characters written as %XX, at most 300 characters.
 std::string InetShownAddress(const char* text);

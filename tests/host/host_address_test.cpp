@@ -67,22 +67,6 @@ class HostAddress : public ::testing::Test {
   fs::path dir_, web_, other_;
 };
 
-// Percent-encodes a redirect target for the test server's query.
-std::string Encoded(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 // Each entry of a fetched composite is read relative to its folder as the
 // server reads it: the entries that leave the folder by any spelling, or
 // carry a login, are refused before anything is asked, a redirect out of the
@@ -175,7 +159,8 @@ TEST_F(HostAddress, RedlineListStaysOnTheDocumentsServer) {
   };
   for (const auto& hop : hops) {
     SCOPED_TRACE(hop.target);
-    const std::string listed = Base(server) + "/static/x?redirect-to=" + Encoded(hop.target);
+    const std::string listed =
+        Base(server) + "/static/x?redirect-to=" + pwtest::Encoded(hop.target);
     Write(web_ / "cgi" / "redlines.reply", listed + "\n");
     const HostResult r =
         Run({"openfile -file " + Base(server) + "/static/docs/plan.cgm", "openredlines"});
@@ -209,8 +194,8 @@ TEST_F(HostAddress, RedirectedUploadsFailUnlessTheirBodyArrives) {
   ASSERT_GT(other.port(), 0);
   const std::string port = std::to_string(server.port());
   auto folder = [&](const std::string& code, const std::string& target) {
-    return Base(server) + "/upload/red?redirect-code=" + code + "&redirect-to=" + Encoded(target) +
-           "&n=";
+    return Base(server) + "/upload/red?redirect-code=" + code +
+           "&redirect-to=" + pwtest::Encoded(target) + "&n=";
   };
   const struct {
     std::string redlineFolder, why;  // an empty why: the upload arrives
@@ -301,7 +286,7 @@ TEST_F(HostAddress, MenuBarAddressesAndHopsOffTheTrustedListAreRefused) {
   const std::string offList =
       "is not on the trusted list: add its address to TrustedSources in the registry file";
   auto redirected = [&](const std::string& target) {
-    return trusted + "r.men?redirect-to=" + Encoded(target);
+    return trusted + "r.men?redirect-to=" + pwtest::Encoded(target);
   };
   const struct {
     std::string address, shown, words, sources;

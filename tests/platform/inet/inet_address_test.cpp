@@ -142,6 +142,7 @@ TEST(InetAddress, ShownAddressesHoldNoLoginNorControlCharacters) {
   ASSERT_EQ(InetJudgeAddress("http://h/x", nullptr, 0, &a), INET_ADDR_OK);
   EXPECT_EQ(InetAddressWithLogin(a, "a:b@c", "p w"), "http://a%3ab%40c:p%20w@h/x");
   EXPECT_EQ(InetAddressWithLogin(a, nullptr, "p"), "http://h/x");
+  EXPECT_EQ(InetUnescape("d%20e/%2Fx%zz%4"), "d e//x%zz%4");
 }
 
 }  // namespace

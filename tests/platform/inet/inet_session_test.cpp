@@ -152,23 +152,6 @@ TEST_F(InetTest, ErrorStatusesRedirectsAndLimits) {
   EXPECT_FALSE(InetSetLimits(&limits));
 }
 
-// Percent-encodes everything but letters and digits, for an address in a
-// query.
-std::string Encoded(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string Log(const std::string& folder) {
   std::ifstream in(folder + "/requests.log");
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -187,7 +170,7 @@ TEST_F(InetTest, EveryRedirectPassesTheSessionsHopCheck) {
   ASSERT_GT(other.port(), 0);
   const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
   const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other.port());
-  auto to = [](const std::string& target) { return "/go?redirect-to=" + Encoded(target); };
+  auto to = [](const std::string& target) { return "/go?redirect-to=" + pwtest::Encoded(target); };
   struct Rule {
     std::string prefix;
     std::vector<std::string> seen;
