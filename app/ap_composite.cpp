@@ -31,6 +31,8 @@
 #include "model/ob_color.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "platform/inet/inet_address.h"
+#include "redline/net_store.h"
 
 namespace {
 
@@ -173,29 +175,39 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// An entry of a fetched composite may name only files below its folder.
-bool SafeRemoteEntry(std::string_view entry) {
-  if (entry.empty() || entry[0] == '/' || entry[0] == '\\' ||
-      entry.find('$') != std::string_view::npos || entry.find(':') != std::string_view::npos) {
+// Where an entry of a fetched composite is: its address, read as the
+// server will read it relative to the composite's folder, which it must
+// lie in. An entry names a drawing, never a login or fragment ("#") nor an
+// environment variable ("$"); backslashes in it separate folders. False
+// with the words saying why.
+bool RemoteEntryAddress(std::string_view entry, const InetAddress& folder, InetAddress* address,
+                        std::string* why) {
+  if (entry.find('#') != std::string_view::npos || entry.find('$') != std::string_view::npos) {
+    *why = "it holds a \"#\" or \"$\", which no entry of a fetched composite may";
     return false;
   }
-  size_t start = 0;
-  while (start <= entry.size()) {
-    size_t end = entry.find_first_of("/\\", start);
-    if (entry.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start) ==
-        "..") {
-      return false;
-    }
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+  std::string relative(entry);
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  const int verdict =
+      InetJudgeAddress(relative.c_str(), folder.url.c_str(),
+                       INET_ADDR_WEB_OR_FTP | INET_ADDR_NO_USER | INET_ADDR_PATH_RULE, address);
+  if (verdict != INET_ADDR_OK) {
+    *why = InetAddressVerdictText(verdict);
+    return false;
+  }
+  if (!InetAddressInside(*address, folder)) {
+    *why = "it lies outside the composite's folder " + InetShownAddress(folder.url.c_str());
+    return false;
   }
   return true;
 }
 
 // The folder rule of a fetched composite holds for every hop of an entry's
 // download: a redirect leads nowhere outside the composite's folder.
-int InsideFolderHop(const char* url, void* folder) {
-  return AP_IsUrlInsideFolder(url, static_cast<const std::string*>(folder)->c_str());
+const char* InsideFolderHop(const char* url, void* folder) {
+  return AP_IsUrlInsideFolder(url, static_cast<const std::string*>(folder)->c_str())
+             ? nullptr
+             : "is outside the composite's folder";
 }
 
 OB_View* FindOrAddView(OB_Window* window, const Entry& e) {
@@ -245,6 +257,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
   file.fd = -1;
   // A fetched composite's entries come from its URL folder, with its login.
   std::string folder, login;
+  InetAddress folderAddress;
   if (url) {
     std::string address = url;
     size_t scheme = address.find("://");
@@ -253,7 +266,11 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
       login = address.substr(hash);
       address.erase(hash);
     }
-    folder = FolderOf(address);
+    InetAddress composite;
+    if (InetJudgeAddress(address.c_str(), nullptr, INET_ADDR_WEB_OR_FTP | INET_ADDR_NO_USER,
+                         &composite) == INET_ADDR_OK)
+      InetJudgeAddress(InetAddressFolder(composite).c_str(), nullptr, 0, &folderAddress);
+    folder = folderAddress.url;
   } else {
     folder = FolderOf(path);
   }
@@ -276,12 +293,22 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
     ++files;
     // Where the drawing is.
     bool usable = true;
+    std::string refusal;  // why a fetched composite's entry was not fetched
     if (url) {
       char local[UT_MAX_PATH];
-      usable =
-          SafeRemoteEntry(e.target) &&
-          AP_StoreFetchUrl(AP_GetRemoteStore(), (folder + std::string(e.target) + login).c_str(),
-                           local, sizeof local, &InsideFolderHop, &folder);
+      InetAddress entry;
+      const std::string shownEntry = "'" + InetShownAddress(Text(e.target)) + "'";
+      usable = !folderAddress.url.empty() &&
+               RemoteEntryAddress(e.target, folderAddress, &entry, &refusal);
+      if (!usable) {
+        refusal = shownEntry + " is refused: " +
+                  (refusal.empty() ? "the composite's address cannot be read" : refusal) + ".";
+      } else if (!AP_StoreFetchUrl(AP_GetRemoteStore(), (entry.url + login).c_str(), local,
+                                   sizeof local, &InsideFolderHop, &folder)) {
+        usable = false;
+        refusal = shownEntry + " " + NET_LastFailure("fetched");
+      }
+      if (!refusal.empty()) UT_Diagnostic("[AP_OpenComposite] ***%s***\n", refusal.c_str());
       drawing = usable ? std::string_view(local) : e.target;
     } else {
       expanded[0] = 0;
@@ -333,6 +360,7 @@ int OpenEntries(OB_Window* window, const std::string& path, const char* url, flo
         AP_AddOpenError(profileLine);
       } else if (!ok && code == AP_OPEN_UNREADABLE) {
         AP_AddOpenError(unable().c_str());
+        if (!refusal.empty()) AP_AddOpenError(refusal.c_str());
       } else if (!ok && code == AP_OPEN_NO_PROFILE) {
         AP_AddOpenError(unable().c_str());
         AP_AddOpenError("The CGM file is not based on a profile and a profile is open");

@@ -14,9 +14,12 @@ constexpr int AP_COMPOSITE_EMPTY = 12034;
 // are taken from the composite's folder; "$NAME/" parts are environment
 // variables. 1 when at least one entry opened, else 0 with UT_LastError.
 int AP_OpenComposite(OB_Window* window, const char* path, int redlineOption, float zDepth);
-// The same for a composite fetched from `url` into `path`: its entries must
-// be relative paths without ".." and without "$", and are fetched from the
-// composite's URL folder through the remote file store.
+// The same for a composite fetched from `url` into `path`: each entry is
+// read relative to the composite's URL folder as the server will read it
+// (platform/inet/inet_address.h), must lie in that folder, holds no "#"
+// (no login nor fragment of its own) and no "$", and is fetched through the
+// remote file store with the composite's own login. A refused entry's box
+// says why.
 int AP_OpenRemoteComposite(OB_Window* window, const char* path, const char* url, int redlineOption,
                            float zDepth);
 

@@ -14,22 +14,17 @@
 #include "app/ap_sheet.h"
 #include "app/ap_state.h"
 #include "app/ap_view.h"
+#include "foundation/ut_error.h"
+#include "foundation/wsys.h"
 #include "model/ob_group.h"
 #include "model/ob_group_property.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "platform/inet/inet_address.h"
 
 namespace {
 
 AP_HostOpenUrlFunction g_openUrl = nullptr;
-
-bool StartsNoCase(const std::string& text, const char* prefix) {
-  const size_t n = std::strlen(prefix);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
 
 bool IsDelimiter(char c) {
   return c == '(' || c == ')' || c == ',' || c == '.';
@@ -78,24 +73,68 @@ void SetSheetVisibility(OB_Sheet* sheet, int visible) {
 
 }  // namespace
 
-int AP_IsPageLink(const char* link) {
-  if (!link) return 0;
+int AP_JudgePageLink(const char* link, std::string* judged, std::string* why) {
+  auto refuse = [&](const char* reason) {
+    if (why) *why = reason;
+    return 0;
+  };
+  if (judged) judged->clear();
+  if (!link) return refuse(InetAddressVerdictText(INET_ADDR_UNREADABLE));
   std::string s = link;
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(0, 1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  if (s.empty()) return 0;
+  if (s.empty()) return refuse(InetAddressVerdictText(INET_ADDR_UNREADABLE));
   for (unsigned char c : s)
-    if (c < 0x20 || c == 0x7f) return 0;
-  if (s[0] == '#' || s[0] == '?') return 1;
-  if (StartsNoCase(s, "http://") || StartsNoCase(s, "https://")) return 1;
-  // Relative: no scheme before the first "/", "?" or "#", and no host.
-  if (s[0] == '/' && s.size() > 1 && s[1] == '/') return 0;
-  if (s[0] == '\\') return 0;
-  for (char c : s) {
-    if (c == '/' || c == '?' || c == '#') break;
-    if (c == ':') return 0;
+    if (c < 0x20 || c == 0x7f) return refuse(InetAddressVerdictText(INET_ADDR_UNREADABLE));
+  if (s[0] == '#' || s[0] == '?') {
+    if (judged) *judged = s;
+    return 1;
   }
+  // The "#" part is the page's own and is never sent: kept as written.
+  const size_t hash = s.find('#');
+  const std::string address = s.substr(0, hash);
+  const std::string fragment = hash == std::string::npos ? "" : s.substr(hash);
+  bool scheme = false;
+  for (char c : address) {
+    if (c == '/' || c == '?') break;
+    if (c == ':') scheme = true;
+  }
+  InetAddress judgedAddress;
+  if (scheme) {
+    const int verdict = InetJudgeAddress(address.c_str(), nullptr,
+                                         INET_ADDR_WEB | INET_ADDR_NO_USER, &judgedAddress);
+    if (verdict != INET_ADDR_OK) return refuse(InetAddressVerdictText(verdict));
+    if (judged) *judged = judgedAddress.url + fragment;
+    return 1;
+  }
+  // Relative: the page resolves it against its own address, so it must stay
+  // on that server. Browsers read a backslash in a web address as a slash,
+  // so "\\host", "/\host" and "\/host" name another server as "//host" does.
+  if (address[0] == '\\' || (address.size() > 1 && address[0] == '/' && address[1] == '/') ||
+      (address.size() > 1 && address[0] == '/' && address[1] == '\\'))
+    return refuse("a relative link may not name another server");
+  static const char kBase[] = "http://page.invalid/";
+  InetAddress page;
+  const int verdict =
+      InetJudgeAddress(address.c_str(), kBase, INET_ADDR_WEB | INET_ADDR_NO_USER, &judgedAddress);
+  if (verdict != INET_ADDR_OK) return refuse(InetAddressVerdictText(verdict));
+  if (InetJudgeAddress(kBase, nullptr, 0, &page) != INET_ADDR_OK ||
+      !InetSameServer(judgedAddress, page))
+    return refuse("a relative link may not name another server");
+  if (judged) *judged = s;
   return 1;
+}
+
+int AP_IsPageLink(const char* link) {
+  return AP_JudgePageLink(link, nullptr, nullptr);
+}
+
+void AP_RefuseLink(OB_Window* window, const char* caller, const char* link,
+                   const std::string& why) {
+  const std::string text =
+      "The link '" + InetShownAddress(link ? link : "") + "' is refused: " + why + ".";
+  UT_Diagnostic("[%s] ***%s***\n", caller, text.c_str());
+  WSYS_MessageBox(window, text.c_str(), "Follow Link", 2);
 }
 
 int AP_IsFrameName(const char* frame) {
@@ -223,8 +262,13 @@ int AP_FollowLink(OB_Window* window, const char* link, int noFrame, const char* 
     if (!useFrame.empty() && link[0] != '?' && link[0] != '#') {
       // Links come from documents: only page addresses reach the browser,
       // frames are plain words, and the words go to openurl as they are.
-      if (!AP_IsPageLink(link) || !AP_IsFrameName(useFrame.c_str())) return 0;
-      const char* argv[] = {"openurl", link, "-frame", useFrame.c_str()};
+      std::string judged, why;
+      if (!AP_JudgePageLink(link, &judged, &why)) {
+        AP_RefuseLink(window, "AP_FollowLink", link, why);
+        return 0;
+      }
+      if (!AP_IsFrameName(useFrame.c_str())) return 0;
+      const char* argv[] = {"openurl", judged.c_str(), "-frame", useFrame.c_str()};
       return AP_ExecuteArgv(AP_GetCommandContext(), 1, 4, argv) == 1 ? 1 : 0;
     }
   }

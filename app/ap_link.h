@@ -12,17 +12,30 @@
 // holds at most 255 characters; longer ones are cut.
 #pragma once
 
+#include <string>
+
 struct OB_Group;
 struct OB_Sheet;
 struct OB_Window;
 
 enum { AP_LINK_TEXT_MAX = 255 };
 
-// The one rule for addresses that documents may send to the browser: after
-// outer blanks are stripped, a link without control characters that is
-// http or https (scheme compared without case), relative (no scheme,
-// not "//host") or starts with "#" or "?".
+// The one rule for links that documents may send to the browser, after
+// outer blanks are stripped and with no control character anywhere:
+//  - a link with a scheme (a ":" before any "/", "?" or "#") is read by the
+//    address judgement as the browser's transfer will read it, must be http
+//    or https and carry no user name or password, and is handed on as the
+//    judgement wrote it back (its "#" part kept as written);
+//  - a relative link (one naming no scheme and no other server) and one
+//    starting with "#" or "?" are handed on as written.
+// 1 with `judged` set to the text to hand on; 0 with `why` saying why (each
+// may be null).
+int AP_JudgePageLink(const char* link, std::string* judged, std::string* why);
+// 1 when AP_JudgePageLink accepts the link.
 int AP_IsPageLink(const char* link);
+// Tells the user that a link was refused and why: one line on standard
+// error (named by `caller`) and a box.
+void AP_RefuseLink(OB_Window* window, const char* caller, const char* link, const std::string& why);
 // A frame name: one word of letters, digits, "_" and "-".
 int AP_IsFrameName(const char* frame);
 
@@ -34,7 +47,8 @@ int AP_ResolveLinkTarget(OB_Window* window, const char* link, OB_Sheet** sheet, 
                          char* frame, int* mode);
 // Follows a link: to the browser through "openurl" (by words, restricted)
 // when it has a frame and a document part, else inside the window. 1 when
-// handled; a link the browser may not be given is refused (0).
+// handled; a link the browser may not be given is refused with a message
+// (0), and the browser is given the judged link, not the document's text.
 int AP_FollowLink(OB_Window* window, const char* link, int noFrame, const char* frame, int spare);
 
 // The host's operation that asks the browser to open a URL; the words are

@@ -56,7 +56,7 @@ int AP_StoreLookupVariable(NetStore* store, const char* variable, char** value) 
 }
 
 int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity,
-                     int (*hopCheck)(const char* url, void* data), void* hopData) {
+                     NetHopCheck hopCheck, void* hopData) {
   if (!store || !url || !out || capacity == 0 || AP_RefuseWhileFetching(nullptr)) return 0;
   NetRequest* request = NET_NewRequest(url);
   if (!request) return 0;

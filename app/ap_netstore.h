@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-struct NetStore;
+#include "redline/net_store.h"
 
 // Makes the remote file store with its operations filled; 1 with the store.
 int AP_MakeRemoteStore(NetStore** store);
@@ -18,8 +18,7 @@ int AP_StoreLookupVariable(NetStore* store, const char* variable, char** value);
 // a path that does not fit fails the fetch. Each redirect must pass
 // `hopCheck` (when given) with `hopData`.
 int AP_StoreFetchUrl(NetStore* store, const char* url, char* out, size_t capacity,
-                     int (*hopCheck)(const char* url, void* data) = nullptr,
-                     void* hopData = nullptr);
+                     NetHopCheck hopCheck = nullptr, void* hopData = nullptr);
 
 struct OB_Window;
 

@@ -235,8 +235,7 @@ int AP_CopyFetchedPath(const char* localPath, char* out, size_t capacity) {
   return 1;
 }
 
-int AP_FetchUrl(const char* url, char* out, size_t capacity,
-                int (*hopCheck)(const char* url, void* data), void* hopData) {
+int AP_FetchUrl(const char* url, char* out, size_t capacity, NetHopCheck hopCheck, void* hopData) {
   NetStore* store = g_table.store;
   if (!store || !url || !out) return 1;
   return AP_StoreFetchUrl(store, url, out, capacity, hopCheck, hopData) ? 0 : 1;

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "foundation/ut_resource.h"
+#include "redline/net_store.h"
 
 struct NetStore;
 
@@ -35,8 +36,8 @@ int AP_ResolveResourcePath(const char* name, int kind, char* out, size_t capacit
 // Fetches a URL through the remote store; 0 with the local path in `out`,
 // 1 without store or when the fetch fails (a redirect that `hopCheck`, when
 // given, refuses fails it too).
-int AP_FetchUrl(const char* url, char* out, size_t capacity,
-                int (*hopCheck)(const char* url, void* data) = nullptr, void* hopData = nullptr);
+int AP_FetchUrl(const char* url, char* out, size_t capacity, NetHopCheck hopCheck = nullptr,
+                void* hopData = nullptr);
 // A text that is not a URL is copied; a URL is fetched. 0 ok, 1 failure.
 int AP_ResolveFileOrUrl(const char* text, char* out, size_t capacity);
 // Completion of a fetch: copies a non-empty local path that fits; 1 copied.

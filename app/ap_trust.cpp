@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/inet/inet_address.h"
+
 namespace {
 
 struct Trusted {
@@ -32,80 +34,9 @@ bool IsWebAddress(const std::string& text) {
          strncasecmp(text.c_str(), "https://", 8) == 0;
 }
 
-// A web address as compared with the trusted list: scheme and authority in
-// lower case, and the path with its escapes decoded, backslashes read as
-// slashes and its dot segments resolved (query and fragment left out).
-struct WebAddress {
-  std::string origin;
-  std::string path;
-};
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// False for an address that cannot be read safely: a broken escape, an
-// escaped NUL, an escape that decodes to another escape (read twice by some
-// servers), or dot segments that climb above the root.
-bool Normalise(const std::string& url, WebAddress* out) {
-  const size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return false;
-  const size_t pathStart = url.find_first_of("/?#", scheme + 3);
-  const std::string origin = url.substr(0, pathStart);
-  out->origin.clear();
-  for (char c : origin)
-    out->origin += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string raw = pathStart == std::string::npos ? "/" : url.substr(pathStart);
-  raw = raw.substr(0, raw.find_first_of("?#"));
-  if (raw.empty()) raw.push_back('/');
-  std::string decoded;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '%') {
-      if (i + 2 >= raw.size()) return false;
-      const int high = HexValue(raw[i + 1]), low = HexValue(raw[i + 2]);
-      if (high < 0 || low < 0) return false;
-      c = static_cast<char>(high * 16 + low);
-      if (c == '\0' || c == '%') return false;
-      i += 2;
-    }
-    decoded += c == '\\' ? '/' : c;
-  }
-  // Dot segments resolved on the decoded path.
-  std::vector<std::string> segments;
-  std::string last;
-  for (size_t start = 1;;) {
-    const size_t end = decoded.find('/', start);
-    last = decoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (last == "..") {
-      if (segments.empty()) return false;
-      segments.pop_back();
-    } else if (last != ".") {
-      segments.push_back(last);
-    }
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  out->path.clear();
-  for (const std::string& segment : segments) out->path += "/" + segment;
-  if (out->path.empty() || ((last == "." || last == "..") && out->path.back() != '/'))
-    out->path += '/';
-  return true;
-}
-
-// 1 when the normalised address lies in the folder named by `prefix` (a web
-// address whose path ends at a "/" of the address's path).
-bool Inside(const WebAddress& address, const std::string& prefixText) {
-  WebAddress prefix;
-  if (!Normalise(prefixText, &prefix) || prefix.origin != address.origin) return false;
-  const std::string& folder = prefix.path;
-  const std::string& path = address.path;
-  if (path.compare(0, folder.size(), folder) != 0) return false;
-  return folder.back() == '/' || path.size() == folder.size() || path[folder.size()] == '/';
-}
+// The rule of a folder of web addresses: an http or https address without a
+// user part whose path the server reads as the parser does.
+constexpr unsigned kFolderRule = INET_ADDR_WEB | INET_ADDR_NO_USER | INET_ADDR_PATH_RULE;
 
 }  // namespace
 
@@ -124,7 +55,8 @@ void AP_SetTrustedSources(const char* list) {
     while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.erase(0, 1);
     if (IsWebAddress(entry)) {
       // A bare host stands for its root.
-      if (entry.find('/', entry.find("://") + 3) == std::string::npos) entry += '/';
+      // A prefix names a folder: it ends at a "/".
+      if (entry.back() != '/') entry += '/';
       t.urls.push_back(entry);
     } else if (!entry.empty() && entry[0] == '/') {
       std::string real = RealPath(entry.c_str());
@@ -145,19 +77,42 @@ int AP_IsTrustedPath(const char* path) {
   return 0;
 }
 
+int AP_JudgeTrustedUrl(const char* url, std::string* why) {
+  InetAddress address;
+  const int verdict = InetJudgeAddress(url, nullptr, kFolderRule, &address);
+  if (verdict != INET_ADDR_OK) {
+    if (why != nullptr) *why = InetAddressVerdictText(verdict);
+    return 0;
+  }
+  for (const std::string& entry : List().urls) {
+    InetAddress folder;
+    if (InetJudgeAddress(entry.c_str(), nullptr, kFolderRule, &folder) == INET_ADDR_OK &&
+        InetAddressInside(address, folder))
+      return 1;
+  }
+  if (why != nullptr) *why = "it is not on the trusted list";
+  return 0;
+}
+
 int AP_IsTrustedUrl(const char* url) {
-  if (url == nullptr || !IsWebAddress(url)) return 0;
-  // Compared as the server will read it: escapes decoded and dot segments
-  // resolved, so that no spelling of ".." climbs out of a trusted folder.
-  WebAddress address;
-  if (!Normalise(url, &address)) return 0;
-  for (const std::string& entry : List().urls)
-    if (Inside(address, entry)) return 1;
+  return AP_JudgeTrustedUrl(url, nullptr);
+}
+
+int AP_JudgeUrlInFolder(const char* url, const char* folder, std::string* why) {
+  InetAddress address, inside;
+  int verdict = InetJudgeAddress(url, nullptr, kFolderRule, &address);
+  if (verdict == INET_ADDR_OK &&
+      InetJudgeAddress(folder, nullptr, kFolderRule, &inside) != INET_ADDR_OK)
+    verdict = INET_ADDR_UNREADABLE;
+  if (verdict != INET_ADDR_OK) {
+    if (why != nullptr) *why = InetAddressVerdictText(verdict);
+    return 0;
+  }
+  if (InetAddressInside(address, inside)) return 1;
+  if (why != nullptr) *why = "it is outside the folder " + InetShownAddress(folder);
   return 0;
 }
 
 int AP_IsUrlInsideFolder(const char* url, const char* folder) {
-  if (url == nullptr || folder == nullptr || !IsWebAddress(url) || !IsWebAddress(folder)) return 0;
-  WebAddress address;
-  return Normalise(url, &address) && Inside(address, folder) ? 1 : 0;
+  return AP_JudgeUrlInFolder(url, folder, nullptr);
 }

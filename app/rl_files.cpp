@@ -18,6 +18,7 @@
 #include "app/ap_view.h"
 #include "app/ap_window.h"
 #include "app/rl_lock.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_pool.h"
 #include "foundation/ut_string.h"
@@ -26,6 +27,8 @@
 #include "loader/ob_load.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "platform/inet/inet_address.h"
+#include "platform/inet/inet_api.h"
 #include "redline/net_store.h"
 
 namespace {
@@ -481,14 +484,15 @@ int AP_OpenServerRedlines(const NetRequest* request, int option, int openSheet) 
   const std::string url = Own(NET_UrlWithoutCredentials(request->url));
   std::vector<std::string> local;
   bool listed = false;
+  std::string refusal;  // why a listed file or the list was not fetched
   // The store has one request: the server is not asked while a transfer
   // waits.
   if (option != 2 && store && !AP_FetchWaiting()) {
     NetRequest* listing = NET_NewRequest(request->url);
     if (listing && NET_ParseUrl(listing)) {
       std::string user = listing->parts && listing->parts->user ? listing->parts->user : "";
-      // The listed files, like the list, come from the document's host.
-      std::string host = listing->parts && listing->parts->host ? listing->parts->host : "";
+      // The listed files, like the list, come from the document's server.
+      std::string server = url;
       if (user.empty()) user = Own(UT_GetUserName());
       if (user.empty()) user = "unknown";
       char* query = NET_BuildListQuery(user.c_str(), request->url);
@@ -510,10 +514,15 @@ int AP_OpenServerRedlines(const NetRequest* request, int option, int openSheet) 
           fetch->completion = StoreFetchedPath;
           fetch->userData = &slots[i];
           fetch->hopCheck = &NET_HopOnHost;
-          fetch->hopData = host.data();
+          fetch->hopData = server.data();
           NET_SetCurrentRequest(store, fetch);
-          NET_FetchFile(store);
+          if (!NET_FetchFile(store) && refusal.empty())
+            refusal = "'" + InetShownAddress(names[i]) + "' " + NET_LastFailure("fetched");
         }
+      } else if (!listed && *InetLastRefusal()) {
+        // A list refused on its way (a redirect off the document's server)
+        // is told; a server without the script has no redline files.
+        refusal = "The list of redline sheets " + NET_LastFailure("fetched");
       }
       NET_FreeNames(names, count);
       NET_SetCurrentRequest(store, nullptr);
@@ -529,6 +538,11 @@ int AP_OpenServerRedlines(const NetRequest* request, int option, int openSheet) 
                            &opened);
       if (opened) AP_ZoomToFit(window, 0);
     }
+  }
+  if (!refusal.empty()) {
+    const std::string text = "Unable to open one or more redline sheets.\n" + refusal;
+    UT_Diagnostic("[AP_OpenServerRedlines] ***%s***\n", refusal.c_str());
+    AP_ShowMessage(window, text.c_str(), "Open Associated Redlines", kWarning);
   }
   int made = 0;
   if (openSheet) {

@@ -278,23 +278,27 @@ int ZXCMD_EraseUsertip(BshContext*, int, char**) {
 }
 
 // Only page addresses go to the browser, in frames named by plain words,
-// whoever runs the command: the words are those a document can write.
+// whoever runs the command: the words are those a document can write. The
+// browser is given the address as it was judged.
 int ZXCMD_OpenUrl(BshContext*, int argc, char** argv) {
   if (argc < 2 || !argv) return 0;
   std::string url;
+  const char* frame = nullptr;
   for (int i = 1; i < argc; ++i) {
     const size_t n = std::strlen(argv[i]);
     if (n >= 2 && n <= 6 && std::strncmp(argv[i], "-frame", n) == 0) {
       if (i + 1 >= argc || !AP_IsFrameName(argv[i + 1])) return 0;
-      ++i;
+      frame = argv[++i];
       continue;
     }
     if (!url.empty()) url += ' ';
     url += argv[i];
   }
-  if (url.empty() || !AP_IsPageLink(url.c_str())) {
-    UT_Diagnostic("[ZXCMD_OpenUrl] ***Address refused***\n");
+  std::string judged, why;
+  if (url.empty() || !AP_JudgePageLink(url.c_str(), &judged, &why)) {
+    AP_RefuseLink(nullptr, "ZXCMD_OpenUrl", url.c_str(), url.empty() ? "it is empty" : why);
     return 0;
   }
-  return AP_HostOpenUrl(argc, argv);
+  const char* words[] = {"openurl", judged.c_str(), "-frame", frame};
+  return AP_HostOpenUrl(frame ? 4 : 2, const_cast<char**>(words));
 }

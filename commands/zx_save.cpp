@@ -385,9 +385,14 @@ int ZXCMD_SaveWindow(BshContext*, int argc, char** argv) {
         store && !AP_RefuseWhileFetching(nullptr) &&
         NET_RunRedlineUpload(store, upload ? uploadUrl.c_str() : nullptr, target.c_str());
     if (!sent) {
-      // The saved drawing stays where it was written and stays editable.
-      const std::string text =
-          "The file could not be uploaded to the server.\nIt is kept as  " + target;
+      // The saved drawing stays where it was written and stays editable;
+      // the box says why the server does not have it.
+      const std::string why = store ? NET_LastFailure("uploaded") : std::string();
+      const bool refused = why.rfind("could not be", 0) != 0;
+      if (refused) UT_Diagnostic("[ZXCMD_SaveWindow] ***The upload %s***\n", why.c_str());
+      const std::string text = "The file could not be uploaded to the server." +
+                               (refused ? "\nThe upload " + why : std::string()) +
+                               "\nIt is kept as  " + target;
       Warn(window, text.c_str());
       return 0;
     }

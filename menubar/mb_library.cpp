@@ -8,7 +8,6 @@
 
 #include <climits>
 #include <cstdlib>
-
 #include <cstring>
 #include <string>
 
@@ -17,9 +16,12 @@
 #include "app/ap_state.h"
 #include "app/ap_trust.h"
 #include "app/ap_window.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "menubar/ap_menu_update.h"
 #include "menubar/mb_menubar.h"
+#include "platform/inet/inet_address.h"
+#include "redline/net_store.h"
 
 namespace {
 
@@ -29,12 +31,10 @@ bool IsPlainName(const char* name) {
          std::strcmp(name, "..") != 0 && std::strstr(name, "..") == nullptr;
 }
 
-// The trust of the address asked for holds for every hop of its download;
-// a refused hop is kept in `data` (a std::string) for the message.
-int TrustedHop(const char* url, void* data) {
-  if (AP_IsTrustedUrl(url)) return 1;
-  if (data != nullptr) *static_cast<std::string*>(data) = url;
-  return 0;
+// The trust of the address asked for holds for every hop of its download.
+const char* TrustedHop(const char* url, void*) {
+  return AP_IsTrustedUrl(url) ? nullptr
+                              : "is not on the trusted list: name the file's own trusted address";
 }
 
 bool CopyOut(const std::string& path, char* out, size_t capacity) {
@@ -50,18 +50,22 @@ namespace {
 // Resolves as AP_ResolveMenuBarFile does; when it cannot, *why says what
 // stood in the way and what to do about it.
 bool Resolve(const char* name, char* out, size_t capacity, std::string* why) {
-  const std::string quoted = std::string("'") + name + "'";
-  if (std::strstr(name, "://") != nullptr) {
-    if (!AP_IsTrustedUrl(name)) {
-      *why = quoted + " is not on the trusted list: add its address to TrustedSources in the registry file.";
+  // An address is shown without any user part and with its control
+  // characters escaped.
+  const bool address = std::strstr(name, "://") != nullptr;
+  const std::string quoted = "'" + (address ? InetShownAddress(name) : std::string(name)) + "'";
+  if (address) {
+    std::string refusal;
+    if (!AP_JudgeTrustedUrl(name, &refusal)) {
+      *why = refusal == "it is not on the trusted list"
+                 ? quoted +
+                       " is not on the trusted list: add its address to TrustedSources in "
+                       "the registry file."
+                 : quoted + " is refused: " + refusal + ".";
       return false;
     }
-    std::string refusedHop;
-    if (AP_FetchUrl(name, out, capacity, &TrustedHop, &refusedHop) != 0) {
-      *why = refusedHop.empty()
-                 ? quoted + " could not be fetched."
-                 : quoted + " was redirected to '" + refusedHop +
-                       "', which is not on the trusted list: name the file's own trusted address.";
+    if (AP_FetchUrl(name, out, capacity, &TrustedHop, nullptr) != 0) {
+      *why = quoted + " " + NET_LastFailure("fetched");
       return false;
     }
     return true;
@@ -109,13 +113,15 @@ int AP_OpenMenuBarLibrary(OB_Window* window, const char* name) {
   std::string why;
   bool readable = name != nullptr && Resolve(name, path, sizeof path, &why);
   if (readable && access(path, R_OK) != 0) {
-    why = std::string("'") + name + "' cannot be read.";
+    why = "'" + (std::strstr(name, "://") ? InetShownAddress(name) : std::string(name)) +
+          "' cannot be read.";
     readable = false;
   }
   if (!readable) {
     // The box's first words stay those of every unreadable file; the rest
     // says which case this is.
     const std::string text = "Unable to read menubar file." + (why.empty() ? "" : " " + why);
+    UT_Diagnostic("[AP_OpenMenuBarLibrary] ***%s***\n", text.c_str());
     AP_ShowMessage(window, text.c_str(), "Menubar Error", 2);
     return 0;
   }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
+#include "platform/inet/inet_address.h"
 #include "platform/inet/inet_api.h"
 #include "platform/win32/win_error.h"
 #include "redline/net_store.h"
@@ -31,6 +34,26 @@ struct RedlineModule {
 RedlineModule& Redlines() {
   static RedlineModule module;
   return module;
+}
+
+// Why the store's last transfer failed: the layer's error code and the
+// words of a refused redirect.
+struct Failure {
+  DWORD code = 0;
+  std::string refusal;
+};
+
+Failure& LastFailure() {
+  static Failure failure;
+  return failure;
+}
+
+// Kept right after a transfer failed, before closing handles changes the
+// last error.
+void KeepFailure() {
+  LastFailure().code = GetLastError();
+  if (LastFailure().code == 0) LastFailure().code = ERROR_INTERNET_INTERNAL_ERROR;
+  LastFailure().refusal = InetLastRefusal();
 }
 
 bool Contains(const std::string& text, const char* part) {
@@ -76,6 +99,7 @@ struct Target {
   INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER;
   const char* user = nullptr;
   const char* password = nullptr;
+  std::string origin;  // "scheme://host:port/": the server, for the hop check
 };
 
 bool MakeTarget(const NetUrlParts* p, Target* t) {
@@ -91,6 +115,7 @@ bool MakeTarget(const NetUrlParts* p, Target* t) {
   }
   t->host = p->host;
   t->port = static_cast<INTERNET_PORT>(p->port);
+  t->origin = scheme + "://" + t->host + (p->port > 0 ? ":" + std::to_string(p->port) : "") + "/";
   t->user = p->user;
   t->password = p->password;
   return true;
@@ -100,17 +125,18 @@ bool MakeTarget(const NetUrlParts* p, Target* t) {
 struct Session {
   HINTERNET session = nullptr;
   HINTERNET connection = nullptr;
-  std::string host;
+  std::string origin;
   ~Session() {
     if (connection) InternetCloseHandle(connection);
     if (session) InternetCloseHandle(session);
   }
   // The store's requests to a server stay on its host, redirects included.
   bool Connect(const Target& t) {
+    LastFailure() = Failure{};
     session = InternetOpenA(AgentName().c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     if (!session) return false;
-    host = t.host;
-    InetSetHopCheck(session, &NET_HopOnHost, host.data());
+    origin = t.origin;
+    InetSetHopCheck(session, &NET_HopOnHost, origin.data());
     connection =
         InternetConnectA(session, t.host.c_str(), t.port, t.user, t.password, t.service, 0, 0);
     return connection != nullptr;
@@ -129,6 +155,7 @@ bool HttpGet(const Target& target, const std::string& object, std::string* reply
       HttpOpenRequestA(s.connection, "GET", object.c_str(), "HTTP/1.0", nullptr, nullptr, flags, 0);
   if (!request) return false;
   bool ok = HttpSendRequestA(request, nullptr, 0, nullptr, 0);
+  if (!ok) KeepFailure();
   std::string text;
   char buffer[4096];
   while (ok) {
@@ -164,30 +191,17 @@ bool ReplyValue(const std::string& reply, const char* variable, char** value) {
   return *value != nullptr;
 }
 
-// The scheme, host and port of a URL text ("" when it has none).
-struct Origin {
-  std::string scheme, host;
-  int port = 0;
-};
-
-bool ParseOrigin(const char* url, Origin* origin) {
-  NetRequest* r = NET_NewRequest(url);
-  if (!r) return false;
-  bool ok = NET_ParseUrl(r) && r->parts->scheme && r->parts->host && *r->parts->host;
-  if (ok) {
-    origin->scheme = Lower(r->parts->scheme);
-    origin->host = Lower(r->parts->host);
-    origin->port = r->parts->port;
-  }
-  NET_FreeRequest(r);
-  return ok;
-}
-
-// An http, https or ftp URL on `host`: what a server may name.
-bool OnHost(const char* url, const std::string& host) {
-  Origin o;
-  if (!ParseOrigin(url, &o)) return false;
-  return (o.scheme == "http" || o.scheme == "https" || o.scheme == "ftp") && o.host == Lower(host);
+// The redline directory a server names must be on the document's server
+// (scheme, host and port), or an FTP folder on the document's host at the
+// FTP port: the server's value selects FTP or HTTP for the upload.
+bool DirectoryOnDocumentServer(const char* directory, const std::string& document) {
+  if (NET_OnDocumentServer(directory, document.c_str())) return true;
+  InetAddress folder, server;
+  return InetJudgeAddress(directory, nullptr, INET_ADDR_WEB_OR_FTP | INET_ADDR_NO_USER, &folder) ==
+             INET_ADDR_OK &&
+         InetJudgeAddress(document.c_str(), nullptr, 0, &server) == INET_ADDR_OK &&
+         folder.scheme == "ftp" && folder.port == INTERNET_DEFAULT_FTP_PORT &&
+         folder.host == server.host;
 }
 
 bool ReadFile(const char* path, std::string* data) {
@@ -210,7 +224,7 @@ int NET_ListOp(NetStore* store, const char* query, char*** names, int* count) {
   Target target;
   std::string reply;
   bool ok = MakeTarget(request->parts, &target) && HttpGet(target, query, &reply);
-  std::string host = ok ? target.host : std::string();
+  const std::string origin = target.origin;
   NET_FreeUrlParts(request);
   if (!ok) return 0;
   std::vector<char*> words;
@@ -220,7 +234,7 @@ int NET_ListOp(NetStore* store, const char* query, char*** names, int* count) {
     std::string word = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end;
     // Only URLs on the document's own server are followed.
-    if (!OnHost(word.c_str(), host)) continue;
+    if (!NET_OnDocumentServer(word.c_str(), origin.c_str())) continue;
     if (char* copy = strdup(word.c_str())) words.push_back(copy);
   }
   char** list = static_cast<char**>(std::calloc(words.size() + 1, sizeof(char*)));
@@ -245,7 +259,9 @@ int NET_LookupOp(NetStore* store, NetRequest* request, const char* variable, cha
     if (const char* path = request->parts->path) {
       std::string directory = path;
       size_t slash = directory.rfind('/');
-      directory = slash == std::string::npos ? std::string() : directory.substr(0, slash);
+      // The folder as named, not as escaped in the address.
+      directory =
+          slash == std::string::npos ? std::string() : InetUnescape(directory.substr(0, slash));
       object.append("?").append(Encode(directory, true));
     }
     if (HttpGet(target, object, &reply) && ReplyValue(reply, variable, value)) return 1;
@@ -264,9 +280,12 @@ int NET_NotifyOp(NetStore* store) {
   // from one; otherwise to the upload's host over HTTP.
   NetRequest* server = nullptr;
   const NetRequest* document = Redlines().document;
-  Origin docOrigin;
-  if (document && document->url && ParseOrigin(document->url, &docOrigin) &&
-      (docOrigin.scheme == "http" || docOrigin.scheme == "https")) {
+  InetAddress docAddress;
+  char* docText = document && document->url ? NET_UrlWithoutCredentials(document->url) : nullptr;
+  const bool webDocument =
+      docText && InetJudgeAddress(docText, nullptr, INET_ADDR_WEB, &docAddress) == INET_ADDR_OK;
+  std::free(docText);
+  if (webDocument) {
     server = NET_NewRequest(document->url);
   } else {
     server = NET_NewRequest(request->url);
@@ -307,6 +326,7 @@ int NET_UploadOp(NetStore* store) {
     if (ok && target.service == INTERNET_SERVICE_FTP) {
       ok = FtpPutFileA(s.connection, request->localPath, request->parts->path,
                        FTP_TRANSFER_TYPE_BINARY, 0);
+      if (!ok) KeepFailure();
     } else if (ok) {
       // HTTP: the file's bytes are the body of a POST to the target.
       std::string body;
@@ -318,6 +338,7 @@ int NET_UploadOp(NetStore* store) {
                           : nullptr;
       ok = post && HttpSendRequestA(post, "Content-Type: application/octet-stream", 0xFFFFFFFF,
                                     body.data(), static_cast<DWORD>(body.size()));
+      if (post && !ok) KeepFailure();
       if (post) InternetCloseHandle(post);
     }
   }
@@ -333,12 +354,34 @@ int NET_LastDownloadStopped(void) {
   return g_downloadStopped ? 1 : 0;
 }
 
-int NET_HopOnHost(const char* url, void* host) {
-  return url && host && OnHost(url, static_cast<const char*>(host)) ? 1 : 0;
+int NET_OnDocumentServer(const char* url, const char* document) {
+  InetAddress address, server;
+  return url && document &&
+                 InetJudgeAddress(url, nullptr, INET_ADDR_WEB_OR_FTP | INET_ADDR_NO_USER,
+                                  &address) == INET_ADDR_OK &&
+                 InetJudgeAddress(document, nullptr, 0, &server) == INET_ADDR_OK &&
+                 InetSameServer(address, server)
+             ? 1
+             : 0;
+}
+
+const char* NET_HopOnHost(const char* url, void* document) {
+  return NET_OnDocumentServer(url, static_cast<const char*>(document))
+             ? nullptr
+             : "is not on the document's server (its scheme, host and port)";
+}
+
+std::string NET_LastFailure(const char* verb) {
+  const Failure& f = LastFailure();
+  if (!f.refusal.empty()) return f.refusal + ".";
+  std::string words = std::string("could not be ") + (verb ? verb : "fetched") + ".";
+  if (const char* text = f.code ? InetErrorText(f.code) : nullptr) words.append(" ").append(text);
+  return words;
 }
 
 int NET_DownloadUrl(const char* localPath, const char* url, NetHopCheck hopCheck, void* hopData) {
   g_downloadStopped = false;
+  LastFailure() = Failure{};
   if (!localPath || !url) return 0;
   NetRequest* request = NET_NewRequest(url);
   if (!request || !NET_ParseUrl(request) || !request->parts->scheme) {
@@ -371,19 +414,21 @@ int NET_DownloadUrl(const char* localPath, const char* url, NetHopCheck hopCheck
          stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ReadFile(path.c_str(), &data);
     write_all(data.data(), data.size());
   } else if (ok) {
-    // The URL as the session reads it: the login in its authority.
-    ok = (scheme == "http" || scheme == "https" || scheme == "ftp") && p->host && *p->host &&
-         p->port >= 0;
-    std::string full = scheme + "://";
-    if (ok && p->user) {
-      full += Encode(p->user, false);
-      if (p->password) full.append(":").append(Encode(p->password, false));
-      full += "@";
+    // The address as judged, which is what is sent, with the login put in
+    // its authority.
+    std::string text = url;
+    const size_t authority = text.find("://");
+    text.erase(
+        std::min(text.size(), text.find('#', authority == std::string::npos ? 0 : authority)));
+    InetAddress address;
+    const int verdict =
+        InetJudgeAddress(text.c_str(), nullptr, INET_ADDR_WEB_OR_FTP | INET_ADDR_NO_USER, &address);
+    ok = verdict == INET_ADDR_OK;
+    if (!ok) {
+      LastFailure().code = ERROR_INTERNET_INVALID_URL;
+      LastFailure().refusal = std::string("is refused: ") + InetAddressVerdictText(verdict);
     }
-    full += p->host ? p->host : "";
-    if (p->port > 0) full.append(":").append(std::to_string(p->port));
-    full += "/";
-    if (p->path) full += p->path;
+    std::string full = ok ? InetAddressWithLogin(address, p->user, p->password) : std::string();
     HINTERNET session =
         ok ? InternetOpenA("", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0) : nullptr;
     if (session && hopCheck) InetSetHopCheck(session, hopCheck, hopData);
@@ -392,6 +437,7 @@ int NET_DownloadUrl(const char* localPath, const char* url, NetHopCheck hopCheck
                              : nullptr;
     explicit_bzero(full.data(), full.size());
     ok = file != nullptr;
+    if (session && !ok) KeepFailure();
     char buffer[4096];
     while (ok) {
       DWORD read = 0;
@@ -464,7 +510,9 @@ int NET_BuildRedlineUploadUrl(NetStore* store) {
     NET_SetCurrentRequest(store, nullptr);
     return 0;
   }
-  std::string host = request->parts->host;
+  char* document = NET_UrlWithoutCredentials(request->url);
+  const std::string documentUrl = document ? document : "";
+  std::free(document);
   std::string user;
   if (request->parts->user && *request->parts->user) {
     user = request->parts->user;
@@ -486,7 +534,10 @@ int NET_BuildRedlineUploadUrl(NetStore* store) {
   // The lookup's query carries the document's folder.
   char* value = nullptr;
   int found = NET_LookupVariable(store, "PICTORA_REDLINE", &value);
-  bool ok = found && value && OnHost(value, host);
+  bool ok = found && value && DirectoryOnDocumentServer(value, documentUrl);
+  if (found && value && !ok)
+    LastFailure().refusal = "is refused: the server named the redline folder '" +
+                            InetShownAddress(value) + "', which is not on the document's server";
   if (found && value) {
     m.redlineDirectory = value;
     m.haveDirectory = true;

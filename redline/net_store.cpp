@@ -12,6 +12,7 @@
 
 #include "foundation/ut_file.h"
 #include "foundation/ut_list.h"
+#include "platform/inet/inet_address.h"
 
 namespace {
 
@@ -152,60 +153,34 @@ int NET_ParseUrl(NetRequest* request) {
   NetUrlParts* p = static_cast<NetUrlParts*>(std::calloc(1, sizeof(NetUrlParts)));
   if (!p) return 0;
   request->parts = p;
-  const char* text = request->url;
-  const char* colon = std::strchr(text, ':');
-  if (!colon) return 1;
-  p->scheme = Dup(text, static_cast<size_t>(colon - text));
-  // Without "://" there is no host: nothing after the scheme is read.
-  if (std::strncmp(colon, "://", 3) != 0) return 1;
-  const char* at = colon + 3;
-  while (*at == '/') ++at;  // empty host parts
-  const char* slash = std::strchr(at, '/');
-  const char* hash = std::strchr(at, '#');
-  const char* hostEnd = slash ? slash : (hash ? hash : at + std::strlen(at));
-  if (hash && hash < hostEnd) hostEnd = hash;
-  // The host, with an optional ":port" (IPv6 literals in brackets).
-  const char* portColon = nullptr;
-  if (*at == '[') {
-    const char* close = static_cast<const char*>(std::memchr(at, ']', hostEnd - at));
-    if (close && close + 1 < hostEnd && close[1] == ':') portColon = close + 1;
-  } else {
-    portColon = static_cast<const char*>(std::memchr(at, ':', hostEnd - at));
+  // The login follows the address as "#user#password"; the address itself
+  // is read as the transfer reads it, by the one judgement of addresses. A
+  // user part inside it is no way of the store to log in, so such an
+  // address, like one that cannot be read, gets no host and is not
+  // connected to.
+  std::string text = request->url;
+  const size_t scheme = text.find("://");
+  const size_t hash = text.find('#', scheme == std::string::npos ? 0 : scheme + 3);
+  if (hash != std::string::npos) {
+    const std::string login = text.substr(hash + 1);
+    const size_t second = login.find('#');
+    p->user = strdup(login.substr(0, second).c_str());
+    if (second != std::string::npos) p->password = strdup(login.substr(second + 1).c_str());
+    text.erase(hash);
   }
-  if (portColon) {
-    p->host = Dup(at, static_cast<size_t>(portColon - at));
-    long port = 0;
-    bool digits = portColon + 1 < hostEnd;
-    for (const char* c = portColon + 1; c < hostEnd; ++c) {
-      if (*c < '0' || *c > '9' || (port = port * 10 + (*c - '0')) > 65535) digits = false;
-      if (!digits) break;
-    }
-    p->port = digits ? static_cast<int>(port) : -1;  // -1: a port that cannot be used
-  } else {
-    p->host = Dup(at, static_cast<size_t>(hostEnd - at));
-  }
-  if (!slash || (hash && hash < slash)) {
-    // No path; "#user#password" may still follow the host.
-    if (!hash) return 1;
-    slash = nullptr;
-  }
-  const char* rest = hash;
-  if (slash) {
-    const char* pathStart = slash + 1;
-    const char* pathEnd = std::strchr(pathStart, '#');
-    if (!pathEnd) pathEnd = pathStart + std::strlen(pathStart);
-    p->path = Dup(pathStart, static_cast<size_t>(pathEnd - pathStart));
-    rest = *pathEnd == '#' ? pathEnd : nullptr;
-  }
-  if (!rest) return 1;
-  const char* userStart = rest + 1;
-  const char* userEnd = std::strchr(userStart, '#');
-  if (!userEnd) {
-    p->user = strdup(userStart);
+  const size_t colon = text.find(':');
+  if (colon != std::string::npos) p->scheme = Dup(text.c_str(), colon);
+  InetAddress address;
+  if (scheme == std::string::npos ||
+      InetJudgeAddress(text.c_str(), nullptr, INET_ADDR_NO_USER, &address) != INET_ADDR_OK ||
+      address.host.empty())
     return 1;
-  }
-  p->user = Dup(userStart, static_cast<size_t>(userEnd - userStart));
-  p->password = strdup(userEnd + 1);
+  std::free(p->scheme);
+  p->scheme = strdup(address.scheme.c_str());
+  p->host = strdup(address.host.c_str());
+  p->port = address.port;
+  // The path and query as sent, without the leading "/"; none for the root.
+  if (address.target.size() > 1) p->path = strdup(address.target.c_str() + 1);
   return 1;
 }
 

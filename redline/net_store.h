@@ -6,14 +6,17 @@
 // operation blocks until its transfer ends.
 //
 // URLs are written scheme "://" host [":" port] "/" path, optionally followed
-// by "#" user "#" password. The user and password are used to log in and
-// never appear in a message, a query sent to a server or a listed name.
+// by "#" user "#" password; a user part inside the address itself is no
+// login of the store, and such an address is not connected to. The user and password are used to
+// log in and never appear in a message, a query sent to a server or a listed name.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
-// The parts of a parsed URL; each text is owned or null. port is 0 when the
-// URL names none (the service's default).
+// The parts of a parsed URL, read as the transfer reads it; each text is
+// owned or null. port is the port connected to (the scheme's default when
+// the URL names none); path is the path and query as sent.
 struct NetUrlParts {
   char* scheme;
   char* host;
@@ -26,10 +29,11 @@ struct NetUrlParts {
 // Called when a fetched file is available locally; non-zero accepts it.
 typedef int (*NetCompletion)(const char* localPath, void* userData);
 // The rule for every address a fetch is redirected to, given the absolute
-// address of each hop before anything goes there: non-zero allows it. A
+// address of each hop as it will be sent, before anything goes there: null
+// allows it, words saying why refuse it ("is not on the trusted list"). A
 // caller whose decision rests on the address it asks for passes the same
 // rule, so that no redirect leads around it.
-typedef int (*NetHopCheck)(const char* url, void* data);
+typedef const char* (*NetHopCheck)(const char* url, void* data);
 
 struct NetRequest {
   int kind;         // 1
@@ -67,8 +71,9 @@ void NET_FreeRequest(NetRequest* request);
 int NET_CopyRequest(NetRequest** out, const NetRequest* request, int flags);
 // Parses the request's URL text into its parts (replacing earlier parts).
 // Parts stop where a separator is missing: a scheme without "://" leaves the
-// host and all later parts null. 1 when the URL text could be copied, 0
-// without URL text.
+// host and all later parts null, and so does an address that cannot be read
+// or holds a user part. 1 when the URL text could be copied, 0 without URL
+// text.
 int NET_ParseUrl(NetRequest* request);
 void NET_FreeUrlParts(NetRequest* request);
 // The URL text without its "#user#password" part and without any user
@@ -115,9 +120,18 @@ int NET_NotifyOp(NetStore* store);
 // pass `hopCheck` (when given). 1 on success.
 int NET_DownloadUrl(const char* localPath, const char* url, NetHopCheck hopCheck = nullptr,
                     void* hopData = nullptr);
-// The document-host rule as a hop check: 1 when the URL is an http, https
-// or ftp URL on the host named by `host` (a NUL-ended text), without case.
-int NET_HopOnHost(const char* url, void* host);
+// The document-host rule as a hop check: null when the URL is on the same
+// server (scheme, host and port) as the address `document` (a NUL-ended
+// text), both read as they are sent; else words saying it is not.
+const char* NET_HopOnHost(const char* url, void* document);
+// 1 when `url` is on the same server (scheme, host and port) as `document`,
+// both read as they are sent; a user part in `url` is refused.
+int NET_OnDocumentServer(const char* url, const char* document);
+// Why the store's last transfer failed, as words that follow the address it
+// went for: "was redirected to 'ADDRESS', which ...", or "could not be
+// VERB: the server could not be reached."; empty when the last one did not
+// fail. Addresses in it carry no user part.
+std::string NET_LastFailure(const char* verb);
 // 1 when the last download ended because it stalled or the user cancelled
 // it; the user has been told then, and nothing should fetch it again.
 int NET_LastDownloadStopped(void);

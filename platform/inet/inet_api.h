@@ -7,11 +7,13 @@
 //
 // Every transfer verifies TLS certificates and host names, follows at most a
 // bounded number of redirects (only to http and https, never from https to
-// http, and each one past the session's hop check), ends at a time limit
-// and refuses replies beyond a size cap (InetSetLimits). A request whose reply has an HTTP error status (400 and
-// above) fails: an error page is not the data asked for. Failures are
-// reported through GetLastError only; no text of this layer ever holds a
-// URL, user name or password.
+// http, never to an address with a user part, and each one past the
+// session's hop check), ends at a time limit and refuses replies beyond a
+// size cap (InetSetLimits). A request whose reply has an HTTP error status
+// (400 and above) fails: an error page is not the data asked for. Failures
+// are reported through GetLastError; the fixed error texts never hold a
+// URL, user name or password, and the words of a refused redirect
+// (InetLastRefusal) name its address without a user part.
 #pragma once
 
 #include <cstdint>
@@ -142,14 +144,26 @@ typedef BOOL (*INET_WAIT_HOOK)(void* data);
 void InetSetWaitHook(INET_WAIT_HOOK hook, void* data);
 
 // A rule for the addresses a session's transfers are redirected to: called
-// with the absolute address of each redirect, before anything goes there,
-// it answers FALSE to refuse that hop; the transfer then fails with
+// with the absolute address of each redirect as it will be sent (read by
+// the layer's one judgement of addresses, inet_address.h), before anything
+// goes there; it answers null to allow that hop, or words saying why not
+// ("is not on the trusted list"); the transfer then fails with
 // ERROR_INTERNET_REDIRECT_REFUSED. A caller whose decision rests on the
 // address it asks for (trusted sources, a document's own server) passes the
 // same rule here, so that the decision holds for every hop. Null, the
-// default, lets every redirect the layer's own rules allow.
-typedef BOOL (*INET_HOP_CHECK)(const char* url, void* data);
+// default, lets every redirect the layer's own rules allow: an http or
+// https address without a user part, never from https to http, and for a
+// POST only a 307 or 308 on the same server, so that its body arrives or
+// the upload fails.
+typedef const char* (*INET_HOP_CHECK)(const char* url, void* data);
 BOOL InetSetHopCheck(HINTERNET session, INET_HOP_CHECK check, void* data);
+
+// Why the last transfer was refused on its way, as words that follow the
+// address asked for ("was redirected to 'ADDRESS', whose scheme 'file' is
+// not allowed (only http and https)", "was redirected more than 10 times");
+// empty when it was not refused there. The address shown carries no user
+// part.
+const char* InetLastRefusal();
 
 // The HTTP status (404, 500...) of the last reply that failed with
 // ERROR_INTERNET_HTTP_STATUS; 0 before any.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/inet/inet_address.h"
 #include "platform/inet/inet_api.h"
 #include "platform/inet/inet_curl.h"
 #include "platform/win32/win_error.h"
@@ -79,6 +80,7 @@ struct InetModule {
   void* waitData = nullptr;
   bool curl_ready = false;
   long last_http_status = 0;  // of the last reply refused for its status
+  std::string refusal;        // why the last transfer was refused on its way
 };
 
 InetModule& Module() {
@@ -209,6 +211,8 @@ class Transfer {
     }
     Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::Write);
     Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Transfer::Header);
+    Curl().easy_setopt(curl_, CURLOPT_HEADERDATA, this);
   }
   ~Transfer() {
     if (headers_) Curl().slist_free_all(headers_);
@@ -231,7 +235,8 @@ class Transfer {
     login_ = login;
   }
 
-  // A POST: a redirect answered with 301, 302 or 303 goes on as a GET.
+  // A POST: its body goes along a redirect only as a POST (307, 308) and to
+  // the same server.
   void SetPost() { post_ = true; }
 
   // Builds the address from its parts (the server checked by libcurl as a
@@ -288,6 +293,7 @@ class Transfer {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
+    Module().refusal.clear();
     const auto start = std::chrono::steady_clock::now();
     const long transfer_ms = Module().limits.transfer_ms;
     for (long hops = 0;; ++hops) {
@@ -313,7 +319,11 @@ class Transfer {
       }
       std::string next;
       if (!follow_ || !RedirectTarget(&next)) break;
-      if (hops >= Module().limits.max_redirects) return Refuse(ERROR_HTTP_REDIRECT_FAILED);
+      if (hops >= Module().limits.max_redirects) {
+        Module().refusal =
+            "was redirected more than " + std::to_string(Module().limits.max_redirects) + " times";
+        return Refuse(ERROR_HTTP_REDIRECT_FAILED);
+      }
       if (const DWORD why = NextHop(next)) return Refuse(why);
       // The redirect's own body is no part of the reply.
       std::rewind(sink_.get());
@@ -331,68 +341,97 @@ class Transfer {
     return nullptr;
   }
 
-  // The absolute address a redirect reply names; false for any other reply.
+  // The Location a redirect reply names, as the server wrote it; false for
+  // any other reply.
   bool RedirectTarget(std::string* next) {
     long status = 0;
-    char* location = nullptr;
     Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 300 || status > 399 || status == 304) return false;
-    if (Curl().easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
-      return false;
-    *next = location;
+    if (status < 300 || status > 399 || status == 304 || !has_location_) return false;
+    *next = location_;
     status_ = status;
     return true;
   }
 
-  // The scheme, host and port of an absolute URL, lower case; false when it
-  // cannot be read.
-  static bool OriginOf(const std::string& url, std::string* origin, bool* https) {
-    CURLU* u = Curl().url();
-    if (!u) return false;
-    char *scheme = nullptr, *host = nullptr, *port = nullptr;
-    bool ok = Curl().url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) ==
-                  CURLUE_OK &&
-              Curl().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-              Curl().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-              Curl().url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
-    if (ok) {
-      *origin = std::string(scheme) + "://" + host + ":" + port;
-      for (char& c : *origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      *https = strcasecmp(scheme, "https") == 0;
-      ok = *https || strcasecmp(scheme, "http") == 0;
+  // Header lines of each reply: the last reply's Location is kept as written.
+  static size_t Header(char* data, size_t size, size_t count, void* user) {
+    Transfer* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (n >= 5 && memcmp(data, "HTTP/", 5) == 0) {
+      t->location_.clear();
+      t->has_location_ = false;
+    } else if (n >= 9 && strncasecmp(data, "location:", 9) == 0) {
+      std::string value(data + 9, n - 9);
+      while (!value.empty() && (value.back() == '\n' || value.back() == '\r' ||
+                                value.back() == ' ' || value.back() == '\t'))
+        value.pop_back();
+      const size_t start = value.find_first_not_of(" \t");
+      t->location_ = start == std::string::npos ? std::string() : value.substr(start);
+      t->has_location_ = true;
     }
-    for (char* part : {scheme, host, port})
-      if (part) Curl().free(part);
-    Curl().url_cleanup(u);
-    return ok;
+    return n;
   }
 
-  // Checks the next hop and sets the transfer up for it; 0, or why it is
-  // refused.
-  DWORD NextHop(const std::string& next) {
-    std::string from, to;
-    bool from_https = false, to_https = false;
-    if (!OriginOf(url_text_, &from, &from_https) || !OriginOf(next, &to, &to_https) ||
-        (from_https && !to_https))
-      return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-    if (session_.hop_check && !session_.hop_check(next.c_str(), session_.hop_data))
-      return ERROR_INTERNET_REDIRECT_REFUSED;
-    if (url_ && Curl().url_set(url_, CURLUPART_URL, next.c_str(), 0) != CURLUE_OK)
+  // Sets the refusal's words and answers its code.
+  static DWORD Refusal(DWORD code, const std::string& words) {
+    Module().refusal = words;
+    return code;
+  }
+
+  // Judges the next hop, named by a redirect's Location, and sets the
+  // transfer up for the address judged; 0, or why it is refused (the words
+  // kept for InetLastRefusal).
+  DWORD NextHop(const std::string& location) {
+    InetAddress from, to;
+    const int verdict =
+        InetJudgeAddress(location.c_str(), url_text_.c_str(), INET_ADDR_NO_USER, &to);
+    if (verdict == INET_ADDR_UNREADABLE || InetJudgeAddress(url_text_.c_str(), nullptr, 0, &from))
+      return Refusal(ERROR_INTERNET_INVALID_URL,
+                     "was redirected to an address that cannot be read ('" +
+                         InetShownAddress(location.c_str()) + "')");
+    const std::string shown =
+        "'" + InetShownAddress(to.url.empty() ? location.c_str() : to.url.c_str()) + "'";
+    if (verdict == INET_ADDR_HAS_USER)
+      return Refusal(ERROR_INTERNET_REDIRECT_REFUSED,
+                     "was redirected to " + shown + ", which carries a user name or password");
+    if (verdict != INET_ADDR_OK || (to.scheme != "http" && to.scheme != "https")) {
+      std::string scheme = location.substr(0, location.find(':'));
+      if (!to.scheme.empty()) scheme = to.scheme;
+      return Refusal(ERROR_INTERNET_UNRECOGNIZED_SCHEME,
+                     "was redirected to " + shown + ", whose scheme '" +
+                         InetShownAddress(scheme.c_str()) +
+                         "' is not allowed (only http and https)");
+    }
+    if (from.scheme == "https" && to.scheme != "https")
+      return Refusal(ERROR_INTERNET_UNRECOGNIZED_SCHEME,
+                     "was redirected from https to " + shown + ", which is not encrypted");
+    // An upload's body goes to the address asked for or nowhere: a 301, 302
+    // or 303 would repeat it as a GET without its body, and another server
+    // was never asked to take it.
+    if (post_ && (status_ == 301 || status_ == 302 || status_ == 303))
+      return Refusal(ERROR_INTERNET_REDIRECT_REFUSED,
+                     "was answered with " + std::to_string(status_) + " to " + shown +
+                         ", which would repeat the upload as a GET without its body");
+    if (post_ && !InetSameServer(from, to))
+      return Refusal(
+          ERROR_INTERNET_REDIRECT_REFUSED,
+          "was redirected to " + shown + ", which would send the upload's body to another server");
+    if (session_.hop_check) {
+      if (const char* why = session_.hop_check(to.url.c_str(), session_.hop_data))
+        return Refusal(ERROR_INTERNET_REDIRECT_REFUSED,
+                       "was redirected to " + shown + ", which " + why);
+    }
+    if (url_ && Curl().url_set(url_, CURLUPART_URL, to.url.c_str(), 0) != CURLUE_OK)
       return ERROR_INTERNET_INVALID_URL;
-    if (!url_ && Curl().easy_setopt(curl_, CURLOPT_URL, next.c_str()) != CURLE_OK)
+    if (!url_ && Curl().easy_setopt(curl_, CURLOPT_URL, to.url.c_str()) != CURLE_OK)
       return ERROR_INTERNET_INVALID_URL;
     if (url_) Curl().easy_setopt(curl_, CURLOPT_CURLU, url_);
     // The login belongs to the first server.
-    if (login_ && from != to) {
+    if (login_ && !InetSameServer(from, to)) {
       Curl().easy_setopt(curl_, CURLOPT_USERNAME, nullptr);
       Curl().easy_setopt(curl_, CURLOPT_PASSWORD, nullptr);
       login_ = false;
     }
-    if (post_ && (status_ == 301 || status_ == 302 || status_ == 303)) {
-      Curl().easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-      post_ = false;
-    }
-    url_text_ = next;
+    url_text_ = to.url;
     return 0;
   }
 
@@ -479,6 +518,8 @@ class Transfer {
   bool login_ = false;
   bool post_ = false;
   long status_ = 0;  // of the last redirect reply
+  std::string location_;  // the last reply's Location header, as written
+  bool has_location_ = false;
   curl_slist* headers_ = nullptr;
   FilePtr sink_;
   long long received_ = 0;
@@ -688,14 +729,12 @@ HINTERNET InternetOpenUrlA(HINTERNET session, const char* url, const char* heade
     SetLastError(ERROR_INTERNET_INVALID_URL);
     return nullptr;
   }
-  DWORD service = INET_SERVICE_UNKNOWN;
-  if (!InetParseUrl(url, &service, nullptr, 0, nullptr, 0, nullptr)) {
-    SetLastError(ERROR_INTERNET_INVALID_URL);
-    return nullptr;
-  }
-  if (service != INET_SERVICE_HTTP && service != INET_SERVICE_HTTPS &&
-      service != INET_SERVICE_FTP) {
-    SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+  // The address is read once; what was read is what is sent.
+  InetAddress address;
+  const int verdict = InetJudgeAddress(url, nullptr, INET_ADDR_WEB_OR_FTP, &address);
+  if (verdict != INET_ADDR_OK) {
+    SetLastError(verdict == INET_ADDR_BAD_SCHEME ? ERROR_INTERNET_UNRECOGNIZED_SCHEME
+                                                 : ERROR_INTERNET_INVALID_URL);
     return nullptr;
   }
   Transfer t(*s);
@@ -703,12 +742,12 @@ HINTERNET InternetOpenUrlA(HINTERNET session, const char* url, const char* heade
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  Curl().easy_setopt(t.curl(), CURLOPT_URL, url);
+  Curl().easy_setopt(t.curl(), CURLOPT_URL, address.url.c_str());
   if (!t.AddHeaders(headers, headers_length)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  t.FollowRedirects(url, true);
+  t.FollowRedirects(address.url.c_str(), true);
   FilePtr reply = t.Run();
   if (!reply) return nullptr;
   auto r = std::make_unique<InetRecord>();
@@ -755,6 +794,10 @@ InetLimits InetGetLimits() {
 void InetSetWaitHook(INET_WAIT_HOOK hook, void* data) {
   Module().waitHook = hook;
   Module().waitData = data;
+}
+
+const char* InetLastRefusal() {
+  return Module().refusal.c_str();
 }
 
 DWORD InetLastHttpStatus() {

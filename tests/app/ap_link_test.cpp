@@ -20,32 +20,56 @@ using grouptest::Attribute;
 using grouptest::Grobject;
 using grouptest::GroupPicture;
 
+// What reaches the browser is the link as the address judgement reads it;
+// an empty expectation is a refusal, which says why.
 TEST(LinkRule, OnlyPageAddressesReachTheBrowser) {
   const struct {
     const char* link;
-    int page;
+    const char* judged;
   } cases[] = {
-      {"http://plotwing.example/a", 1},
-      {"HTTPS://plotwing.example/a?b#c", 1},
-      {"  http://plotwing.example/  ", 1},
-      {"parts/list.html", 1},
-      {"list.html?x=1:2", 1},
-      {"#pictid(a)", 1},
-      {"?id(valve)", 1},
-      {"JavaScript:alert(1)", 0},
-      {" javascript:alert(1)", 0},
-      {"java\tscript:alert(1)", 0},
-      {"data:text/html,x", 0},
-      {"file:///etc/passwd", 0},
-      {"FTP://host/x", 0},
-      {"//evil.example/x", 0},
-      {"\\\\host\\share", 0},
-      {"http://a/\nb", 0},
-      {"http://a/\x7f", 0},
-      {"", 0},
-      {"   ", 0},
+      {"http://plotwing.example/a", "http://plotwing.example/a"},
+      {"HTTPS://Plotwing.Example/a?b#c", "https://Plotwing.Example/a?b#c"},
+      {"  http://plotwing.example/  ", "http://plotwing.example/"},
+      {"http://plotwing.example/a b#pictid(x)", "http://plotwing.example/a%20b#pictid(x)"},
+      {"parts/list.html", "parts/list.html"},
+      {"list.html?x=1:2", "list.html?x=1:2"},
+      {"../up.html#a:b", "../up.html#a:b"},
+      {"#pictid(a)", "#pictid(a)"},
+      {"?id(valve)", "?id(valve)"},
+      {"http://a@b/", ""},
+      {"http://a:pw@b/", ""},
+      {"http://a%40b@c/", ""},
+      {"http://:pw@b/", ""},
+      {"http://[::1/", ""},
+      {"JavaScript:alert(1)", ""},
+      {" javascript:alert(1)", ""},
+      {"java\tscript:alert(1)", ""},
+      {"data:text/html,x", ""},
+      {"file:///etc/passwd", ""},
+      {"FTP://host/x", ""},
+      {"//evil.example/x", ""},
+      {"/\\evil.example/x", ""},
+      {"\\\\host\\share", ""},
+      {"http://a/\nb", ""},
+      {"http://a/\x7f", ""},
+      {"", ""},
+      {"   ", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(AP_IsPageLink(c.link), c.page) << c.link;
+  for (const auto& c : cases) {
+    std::string judged = "unset", why;
+    const int page = AP_JudgePageLink(c.link, &judged, &why);
+    EXPECT_EQ(page, *c.judged ? 1 : 0) << c.link;
+    EXPECT_EQ(judged, page ? c.judged : "") << c.link;
+    EXPECT_EQ(why.empty(), page == 1) << c.link;
+    EXPECT_EQ(AP_IsPageLink(c.link), page) << c.link;
+  }
+  std::string why;
+  EXPECT_EQ(AP_JudgePageLink("http://a@b/", nullptr, &why), 0);
+  EXPECT_EQ(why, "it carries a user name or password");
+  EXPECT_EQ(AP_JudgePageLink("javascript:alert(1)", nullptr, &why), 0);
+  EXPECT_NE(why, "");
+  EXPECT_EQ(AP_JudgePageLink("//evil.example/x", nullptr, &why), 0);
+  EXPECT_EQ(why, "a relative link may not name another server");
   EXPECT_EQ(AP_IsPageLink(nullptr), 0);
 }
 
@@ -155,7 +179,12 @@ TEST_F(LinkTest, FramedLinksGoToTheBrowserByWords) {
   EXPECT_EQ(AP_FollowLink(window_, "data:text/html,x", 0, nullptr, 0), 0);
   AP_SetHostOpenUrl(nullptr);
   ASSERT_EQ(g_opened.size(), 2u);
-  EXPECT_EQ(g_opened[0], (std::vector<std::string>{"openurl", tricky, "-frame", "_blank"}));
+  // The quote and blanks are escaped as the address is sent: one word.
+  EXPECT_EQ(
+      g_opened[0],
+      (std::vector<std::string>{
+          "openurl", "http://plotwing.example/a%22%20-frame%20x;%20exitpictora%20-force;%20%22",
+          "-frame", "_blank"}));
   EXPECT_EQ(g_opened[1], (std::vector<std::string>{"openurl", "parts.html", "-frame", "_self"}));
   // The no-frame flag keeps a link inside the window.
   EXPECT_EQ(AP_FollowLink(window_, "doc.cgm#pictseqno(2)", 1, "_blank", 0), 1);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -343,6 +344,91 @@ TEST_F(HostHotspots, ATipShowingAtTheEndGoesWithItsWindow) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
   }
+}
+
+// A link is handed to the browser as the address judgement reads it: a
+// scheme in capitals and a relative address go on, a fragment stays inside
+// the window, and a link with a user part (plain or encoded), another scheme
+// or another server is refused, saying what and why in the box and on
+// standard error. The openurl command is held to the same judgement.
+TEST_F(HostHotspots, LinksReachTheBrowserAsJudged) {
+  const std::string file = (dir_ / "link.cgm").string();
+  auto run = [&](const std::string& link, const std::vector<std::string>& actions) {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (f != nullptr) {
+      std::fprintf(f,
+                   "BEGMF 'link';\nMFVERSION 4;\nMFDESC 'ProfileId:WebCGM ProfileEd:2.0';\nBEGPIC "
+                   "'pic';\nVDCEXT (0,0) (100,100);\n"
+                   "BEGPICBODY;\nINTSTYLE SOLID;\nBEGAPS 'area' 'grobject' STLIST;\n"
+                   "APSATTR 'linkuri' \"14 3 '%s' '' '_blank'\";\nBEGAPSBODY;\n"
+                   "RECT (0,0) (100,100);\nENDAPS;\nBEGAPS 'valve' 'grobject' STLIST;\n"
+                   "BEGAPSBODY;\nRECT (40,40) (45,45);\nENDAPS;\nENDPIC;\nENDMF;\n",
+                   link.c_str());
+      std::fclose(f);
+    }
+    std::vector<std::string> args = {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size",
+                                     "200x200"};
+    args.insert(args.end(), actions.begin(), actions.end());
+    args.push_back(file);
+    return RunHost(args, {"PICTORA=" + (dir_ / "pictora").string()});
+  };
+  const std::string click[] = {"--click", "20,20"};
+  const struct {
+    std::string link;
+    std::string geturl;  // the browser's line, or empty
+    std::string why;     // the refusal's reason, or empty
+  } cases[] = {
+      {"HTTP://X/a", "geturl _blank \"http://X/a\"", ""},
+      {"parts/list.html", "geturl _blank \"parts/list.html\"", ""},
+      {"#valve", "", ""},
+      {"http://a@b/", "", "it carries a user name or password"},
+      {"http://a%40b@127.0.0.1/x", "", "it carries a user name or password"},
+      {"http://%61:pw@b/", "", "it carries a user name or password"},
+      {"javascript:alert(1)", "", "its scheme is not allowed here"},
+      {"//evil.example/x", "", "a relative link may not name another server"},
+  };
+  for (const auto& c : cases) {
+    const HostResult r = run(c.link, {click[0], click[1], "--run", "querytargetwindow"});
+    EXPECT_EQ(r.status, 0) << c.link << r.err;
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+      lines.push_back(r.out.substr(at, nl - at));
+    EXPECT_EQ(Only(lines, {"geturl"}),
+              c.geturl.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.geturl})
+        << c.link;
+    // The host lives on to answer the next command.
+    EXPECT_EQ(Only(lines, {"reply"}), (std::vector<std::string>{"reply \"default\\n\""})) << c.link;
+    const std::vector<std::string> boxes = Only(lines, {"box "});
+    if (c.why.empty()) {
+      EXPECT_TRUE(boxes.empty()) << c.link << r.out;
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u) << c.link << r.out;
+    EXPECT_EQ(boxes[0].rfind("box \"Follow Link\" \"The link '", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("' is refused: " + c.why + ".\""), std::string::npos) << boxes[0];
+    EXPECT_NE(r.err.find("[AP_FollowLink] ***The link '"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("' is refused: " + c.why + ".***"), std::string::npos) << r.err;
+    // The refusal never shows a user name or password.
+    const size_t line = r.err.find("[AP_FollowLink]");
+    const std::string said = r.err.substr(line, r.err.find('\n', line) - line);
+    for (const std::string& text : {boxes[0], said})
+      for (const char* secret : {"pw", "a%40b", "a@"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << text;
+  }
+  // The openurl command: the judged address, or a refusal that says why.
+  const HostResult r = run("#valve", {"--run", "openurl HTTP://X/b -frame _blank", "--run",
+                                      "openurl http://u:pw@127.0.0.1/y -frame _blank"});
+  EXPECT_NE(r.out.find("geturl _blank \"http://X/b\"\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("127.0.0.1/y"),
+            r.out.find("box \"Follow Link\" \"The link 'http://127.0.0.1/y' "
+                       "is refused: it carries a user name or password.\"") +
+                std::strlen("box \"Follow Link\" \"The link 'http://"))
+      << r.out;
+  EXPECT_NE(r.err.find("[ZXCMD_OpenUrl] ***The link 'http://127.0.0.1/y' is refused: it carries "
+                       "a user name or password.***"),
+            std::string::npos)
+      << r.err;
 }
 
 // The fragment of a WebCGM document's address is followed inside the window

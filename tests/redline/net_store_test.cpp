@@ -36,16 +36,20 @@ std::string Text(const char* s) {
 TEST(NetParseUrl, PartsAsFarAsPresent) {
   const UrlCase cases[] = {
       {"ftp://host.example/docs/a.cgm#ann#secret", "ftp", "host.example", "docs/a.cgm", "ann",
-       "secret", 0},
-      {"http://host.example", "http", "host.example", nullptr, nullptr, nullptr, 0},
+       "secret", 21},
+      {"http://host.example", "http", "host.example", nullptr, nullptr, nullptr, 80},
       {"http://127.0.0.1:8080/x/y.cgm", "http", "127.0.0.1", "x/y.cgm", nullptr, nullptr, 8080},
-      {"http://h:99999/a", "http", "h", "a", nullptr, nullptr, -1},
+      // Read as sent: dot segments resolved, blanks escaped.
+      {"HTTP://H/a/../b c/x.cgm?q=1", "http", "h", "b%20c/x.cgm?q=1", nullptr, nullptr, 80},
+      // Unreadable, or a login in the address itself: no host to go to.
+      {"http://h:99999/a", "http", nullptr, nullptr, nullptr, nullptr, 0},
+      {"http://DOCHOST:x@OTHER:99/f", "http", nullptr, nullptr, nullptr, nullptr, 0},
       {"ftp:", "ftp", nullptr, nullptr, nullptr, nullptr, 0},
       {"ftp:/x", "ftp", nullptr, nullptr, nullptr, nullptr, 0},
       {"", nullptr, nullptr, nullptr, nullptr, nullptr, 0},
       {"plain", nullptr, nullptr, nullptr, nullptr, nullptr, 0},
-      {"http://h#only", "http", "h", nullptr, "only", nullptr, 0},
-      {"http:///h//p", "http", "h", "/p", nullptr, nullptr, 0},
+      {"http://h#only", "http", "h", nullptr, "only", nullptr, 80},
+      {"http:///h//p", "http", "h", "/p", nullptr, nullptr, 80},
   };
   for (const UrlCase& c : cases) {
     SCOPED_TRACE(c.url);
@@ -235,7 +239,10 @@ TEST_F(NetStoreTest, ListKeepsUrlsOnTheDocumentsHost) {
   std::string listing;
   for (int i = 0; i < 300; ++i) listing += Base(web) + "/r/ann_" + std::to_string(i) + ".cgm;";
   listing += "file:///etc/passwd\thttp://elsewhere.example/r/x.cgm\r\n";
-  listing += "ftp://127.0.0.1/r/last.cgm\n";
+  // The document's server is its scheme, host and port: the same host by
+  // another scheme or port, or behind a user part, is another server.
+  listing += "ftp://127.0.0.1/r/ftp.cgm http://127.0.0.1:1/r/port.cgm ";
+  listing += "http://127.0.0.1:" + std::to_string(web.port()) + "@localhost/r/user.cgm\n";
   WriteFile(root_ + "/web/cgi/redlines.reply", listing);
   NET_SetCurrentRequest(&store_, NET_NewRequest((Base(web) + "/d/a.cgm#ann#secret").c_str()));
   char* query = NET_BuildListQuery("ann", store_.current->url);
@@ -245,9 +252,9 @@ TEST_F(NetStoreTest, ListKeepsUrlsOnTheDocumentsHost) {
       NET_ListFiles(&store_, (std::string("/cgi-bin/redlines.pl") + query).c_str(), &names, &count),
       1);
   std::free(query);
-  ASSERT_EQ(count, 301);
+  EXPECT_EQ(count, 300);
   EXPECT_EQ(std::string(names[0]), Base(web) + "/r/ann_0.cgm");
-  EXPECT_STREQ(names[300], "ftp://127.0.0.1/r/last.cgm");
+  EXPECT_EQ(std::string(names[count - 1]), Base(web) + "/r/ann_299.cgm");
   NET_FreeNames(names, count);
   std::string log = Log();
   EXPECT_NE(log.find("GET /cgi-bin/redlines.pl?ann&http%3a%2f%2f127.0.0.1%3a"), std::string::npos)
@@ -280,22 +287,30 @@ TEST_F(NetStoreTest, RedirectsStayOnTheDocumentsHost) {
             0);
   NET_SetCurrentRequest(&store_, nullptr);
 
-  std::string host = "127.0.0.1";
+  std::string document = Base(web) + "/d/a.cgm";
   auto fetch = [&](const std::string& url) {
     std::string data;
     NetRequest* r = NET_NewRequest(url.c_str());
     r->completion = KeepPath;
     r->userData = &data;
     r->hopCheck = &NET_HopOnHost;
-    r->hopData = host.data();
+    r->hopData = document.data();
     NET_SetCurrentRequest(&store_, r);
     return NET_FetchFile(&store_) == 1 ? data : "!";
   };
   EXPECT_EQ(fetch(Base(web) + "/x?redirect-to=%2Fstatic%2Fr.cgm"), "redline");
   EXPECT_EQ(fetch(Base(web) + "/x?redirect-to=" + away + "%2Fstatic%2Fr.cgm"), "!");
   EXPECT_EQ(NET_LastDownloadStopped(), 0);  // refused without a message of its own
-  EXPECT_EQ(NET_HopOnHost("https://127.0.0.1:1/a", host.data()), 1);
-  EXPECT_EQ(NET_HopOnHost("file:///etc/passwd", host.data()), 0);
+  // The rule compares scheme, host and port of both addresses as sent.
+  EXPECT_EQ(NET_HopOnHost((Base(web) + "/other/x.cgm").c_str(), document.data()), nullptr);
+  for (const std::string& away :
+       {"https://127.0.0.1:" + port + "/a", std::string("http://127.0.0.1:1/a"),
+        "http://localhost:" + port + "/a", "http://127.0.0.1:x@localhost:" + port + "/a",
+        std::string("file:///etc/passwd")}) {
+    SCOPED_TRACE(away);
+    EXPECT_STREQ(NET_HopOnHost(away.c_str(), document.data()),
+                 "is not on the document's server (its scheme, host and port)");
+  }
 }
 
 TEST_F(NetStoreTest, LookupAsksTheServerScripts) {

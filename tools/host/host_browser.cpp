@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/ap_handshake.h"
+#include "platform/inet/inet_address.h"
 #include "platform/inet/inet_api.h"
 #include "platform/npapi/jri.h"
 #include "platform/npapi/npapi.h"
@@ -76,20 +77,6 @@ std::string LocalProblem(const std::string& document, const std::string& path) {
   if (fs::is_regular_file(path, error)) return "";
   if (fs::is_directory(path, error)) return path + " is a folder, not a CGM file: name a drawing in it";
   return fs::exists(path, error) ? path + " is not a CGM file" : "no such file: " + path;
-}
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 // ---- The Java runtime stand-in ---------------------------------------------
@@ -320,7 +307,7 @@ void ReportBadInput(const std::string& text) {
 // How an address is named to the user: a file URL as its path, a web
 // address without its password.
 std::string Shown(const std::string& url) {
-  if (StartsWithNoCase(url, "file://")) return PercentDecode(url.substr(7));
+  if (StartsWithNoCase(url, "file://")) return InetUnescape(url.substr(7));
   return HOST_MaskUrl(url);
 }
 
@@ -409,7 +396,7 @@ std::string Download(Browser& b, const std::string& url) {
 std::string LocalFile(Browser& b, const std::string& url) {
   if (IsWebUrl(url)) return Download(b, url);
   std::string path = url;
-  if (StartsWithNoCase(url, "file://")) path = PercentDecode(url.substr(7));
+  if (StartsWithNoCase(url, "file://")) path = InetUnescape(url.substr(7));
   const std::string problem = LocalProblem(url, path);
   if (!problem.empty()) {
     ReportBadInput(problem);
@@ -1364,7 +1351,7 @@ int HOST_Run(const HostOptions& options, FILE* out) {
   // run before the library loads.
   if (!options.document.empty() && !IsWebUrl(options.document)) {
     std::string path = StartsWithNoCase(options.document, "file://")
-                           ? PercentDecode(options.document.substr(7))
+                           ? InetUnescape(options.document.substr(7))
                            : options.document;
     const std::string text = LocalProblem(options.document, path);
     if (!text.empty()) {

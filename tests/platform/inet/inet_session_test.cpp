@@ -152,23 +152,6 @@ TEST_F(InetTest, ErrorStatusesRedirectsAndLimits) {
   EXPECT_FALSE(InetSetLimits(&limits));
 }
 
-// Percent-encodes everything but letters and digits, for an address in a
-// query.
-std::string Encoded(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string Log(const std::string& folder) {
   std::ifstream in(folder + "/requests.log");
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -187,17 +170,17 @@ TEST_F(InetTest, EveryRedirectPassesTheSessionsHopCheck) {
   ASSERT_GT(other.port(), 0);
   const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
   const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other.port());
-  auto to = [](const std::string& target) { return "/go?redirect-to=" + Encoded(target); };
+  auto to = [](const std::string& target) { return "/go?redirect-to=" + pwtest::Encoded(target); };
   struct Rule {
     std::string prefix;
     std::vector<std::string> seen;
   } rule{base + "/", {}};
   ASSERT_TRUE(InetSetHopCheck(
       session_,
-      [](const char* url, void* data) -> BOOL {
+      [](const char* url, void* data) -> const char* {
         auto* r = static_cast<Rule*>(data);
         r->seen.push_back(url);
-        return std::string(url).rfind(r->prefix, 0) == 0;
+        return std::string(url).rfind(r->prefix, 0) == 0 ? nullptr : "is outside the rule";
       },
       &rule));
   // Within the rule: followed, and the check sees the absolute address.
@@ -227,11 +210,24 @@ TEST_F(InetTest, EveryRedirectPassesTheSessionsHopCheck) {
   EXPECT_EQ(Request(server.port(), "GET", to(elsewhere + "/auth").c_str(), "HTTP/1.0", "",
                     "webuser", "webpass"),
             Code(ERROR_INTERNET_HTTP_STATUS));
-  EXPECT_EQ(Request(server.port(), "POST", to("/echo-path").c_str(), "HTTP/1.0", "body"),
-            "/echo-path");
+  // A POST's body goes along a 307 on the same server; a 302 would repeat
+  // it as a GET without its body, a 307 to another server would give that
+  // server a body it was never meant to get: both fail, and say why.
   EXPECT_EQ(Request(server.port(), "POST", (to("/up") + "&redirect-code=307").c_str(), "HTTP/1.0",
                     "body"),
             "POST /up HTTP/1.0 4\nbody");
+  EXPECT_STREQ(InetLastRefusal(), "");
+  EXPECT_EQ(Request(server.port(), "POST", to("/echo-path").c_str(), "HTTP/1.0", "body"),
+            Code(ERROR_INTERNET_REDIRECT_REFUSED));
+  EXPECT_EQ(std::string(InetLastRefusal()),
+            "was answered with 302 to '" + base +
+                "/echo-path', which would repeat the upload as a GET without its body");
+  EXPECT_EQ(Request(server.port(), "POST", (to(elsewhere + "/up") + "&redirect-code=307").c_str(),
+                    "HTTP/1.0", "body"),
+            Code(ERROR_INTERNET_REDIRECT_REFUSED));
+  EXPECT_EQ(std::string(InetLastRefusal()),
+            "was redirected to '" + elsewhere +
+                "/up', which would send the upload's body to another server");
   EXPECT_FALSE(InetSetHopCheck(nullptr, nullptr, nullptr));
   RemoveFolder(other_folder);
 }
