@@ -47,6 +47,9 @@ struct GroupMembers {
   void Rebuild(OB_Sheet* sheet) {
     stale = true;
     runs.Clear();
+    // Room for a group per object at most, so that the table is made once
+    // rather than doubled again and again through a large load.
+    runs.Reserve(static_cast<size_t>(std::max(sheet->objects.count, 0)));
     objects.clear();
     int32_t named = 0;
     for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
@@ -211,7 +214,9 @@ OB_ActiveGroupEntry* OB_FindActiveEntry(OB_Sheet* sheet, const OB_Group* group) 
     entries = new (std::nothrow) ActiveEntries;
     try {
       if (!entries) throw std::bad_alloc();
-      entries->Reserve(static_cast<size_t>(std::max(more->activeGroups.count, 0)));
+      // Room for an entry for every group of the sheet.
+      entries->Reserve(
+          static_cast<size_t>(std::max(std::max(more->activeGroups.count, more->groups.count), 0)));
       for (OB_ListLink* l = more->activeGroups.head; l; l = l->next) {
         auto* e = OB_ListRecord<OB_ActiveGroupEntry>(l);
         entries->Insert(e->group, e);

@@ -164,7 +164,7 @@ std::vector<UT_Point> MovePoints(int n, int moves) {
     const int place = static_cast<int>((static_cast<long long>(i) * 7919) % n);
     const float x = (place % grid.side) * 10.0f, y = (place / grid.side) * 10.0f;
     // Even moves on a line's middle, odd ones in the gap beside it.
-    points.push_back(i % 2 == 0 ? UT_Point{x + 3, y + 3} : UT_Point{x + 8, y + 3});
+    points.push_back(i % 2 == 0 ? UT_Point{x + 3, y + 3} : UT_Point{x + 1, y + 6});
   }
   return points;
 }
