@@ -10,7 +10,8 @@
 // Pointer moves: over each grouped drawing fitted into a 1024 x 768
 // window, the group under the pointer (OB_FindGroupAtPoint, as each
 // pointer move asks) at 2,000 points spread over the drawing, on lines and
-// between them; mean and worst processor ms a move (target: under 16 ms).
+// beside them (at that zoom a 2-pixel box beside a line still reaches
+// one); mean and worst processor ms a move (target: under 16 ms).
 // Peer, at the same points: a pick of the topmost object under the same
 // 2-pixel box of the plain lines' sheet (OB_PickInSheet, type 2).
 //
@@ -155,7 +156,7 @@ void LoadRow(int n, const std::string& grouped, const std::string& plain, int ro
               bestGroups / bestLines, ok ? "" : "  (errors)");
 }
 
-// The points of the pointer moves: on lines and between them, over the
+// The points of the pointer moves: on lines and beside them, over the
 // whole drawing, in window units.
 std::vector<UT_Point> MovePoints(int n, int moves) {
   const Grid grid(n);
@@ -163,7 +164,7 @@ std::vector<UT_Point> MovePoints(int n, int moves) {
   for (int i = 0; i < moves; ++i) {
     const int place = static_cast<int>((static_cast<long long>(i) * 7919) % n);
     const float x = (place % grid.side) * 10.0f, y = (place / grid.side) * 10.0f;
-    // Even moves on a line's middle, odd ones in the gap beside it.
+    // Even moves on a line's middle, odd ones beside it.
     points.push_back(i % 2 == 0 ? UT_Point{x + 3, y + 3} : UT_Point{x + 1, y + 6});
   }
   return points;
