@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -40,24 +42,20 @@ struct MenuBarErrors {
 };
 MenuBarErrors g_menuBarErrors;
 
-bool Listed(const std::vector<std::string>& names, const std::string& candidate) {
-  for (const std::string& n : names)
-    if (n == candidate) return true;
-  return false;
-}
-
 // A name list: every name followed by the query separator, so that a reader
 // splitting on the separator gets each name whole, the last one included.
+// A name met before is left out; the names met are kept in a set, so that
+// a list of many names costs in proportion to them.
 int JoinTexts(const std::vector<std::string>& items, char** text) {
   const char* sep = AP_GetQuerySeparator();
   if (!sep) sep = "\n";
   std::string joined;
-  std::vector<std::string> seen;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(items.size());
   for (const std::string& s : items) {
-    if (s.empty() || Listed(seen, s)) continue;
+    if (s.empty() || !seen.insert(s).second) continue;
     joined += s;
     joined += sep;
-    seen.push_back(s);
   }
   *text = static_cast<char*>(std::malloc(joined.size() + 1));
   if (!*text) return 0;

@@ -9,6 +9,7 @@
 #include "geom/curve.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
+#include "model/ob_group_index.h"
 #include "model/ob_lineend.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -540,14 +541,18 @@ int OB_GetAnyExtent(void* record, UT_Point* min, UT_Point* max, int window) {
     case OB_KIND_GROUP: {
       auto* group = static_cast<OB_Group*>(record);
       if (OB_RecordKind(group->sheet) != OB_KIND_SHEET) return 0;
-      OB_Object** members = nullptr;
-      int count = 0;
-      if (OB_ListGroupObjects(group, &members, &count) != 0) return 1;
-      for (int i = 0; i < count; ++i) {
-        if (const float* e = OB_KindRecordExtent(members[i]->kind, OB_KindRecord(members[i])))
-          AddPlaced(all, e, window ? group->sheet : nullptr);
-      }
-      std::free(members);
+      struct Gathering {
+        Box* all;
+        OB_Sheet* placed;
+      } gathering{&all, window ? group->sheet : nullptr};
+      OB_VisitGroupSheetMembers(
+          group,
+          [](OB_Object* m, void* data) {
+            const auto* g = static_cast<Gathering*>(data);
+            if (const float* e = OB_KindRecordExtent(m->kind, OB_KindRecord(m)))
+              AddPlaced(*g->all, e, g->placed);
+          },
+          &gathering);
       break;
     }
     case OB_KIND_SHEET: {

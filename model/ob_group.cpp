@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "model/ob_app.h"
 #include "model/ob_boxindex.h"
 #include "model/ob_extent.h"
+#include "model/ob_group_index.h"
 #include "model/ob_group_property.h"
 #include "model/ob_object.h"
 #include "model/ob_pick.h"
@@ -89,7 +91,10 @@ bool Dup(char** slot, const char* text) {
   return true;
 }
 
-void FreeEntries(OB_ListHead* list) {
+// Empties the sheet's active list.
+void FreeEntries(OB_Sheet* sheet) {
+  OB_ListHead* list = &sheet->more->activeGroups;
+  OB_DropActiveEntries(sheet);
   for (OB_ListLink* l = list->head; l;) {
     OB_ListLink* next = l->next;
     std::free(EntryOfLink(l));
@@ -98,20 +103,24 @@ void FreeEntries(OB_ListHead* list) {
   *list = OB_ListHead{};
 }
 
+// The group's entry in its sheet's active list, found through the entry
+// index: pointer tracking and every update ask for it.
 OB_ActiveGroupEntry* FindEntry(OB_Sheet* sheet, OB_Group* group) {
-  for (OB_ListLink* l = OB_SheetMoreOf(sheet)->activeGroups.head; l; l = l->next)
-    if (EntryOfLink(l)->group == group) return EntryOfLink(l);
-  return nullptr;
+  return OB_FindActiveEntry(sheet, group);
+}
+
+// Unlinks and frees an entry of the sheet's active list.
+void UnlinkEntry(OB_Sheet* sheet, OB_ActiveGroupEntry* e) {
+  OB_DropActiveEntry(sheet, e->group);
+  OB_ListUnlink(&sheet->more->activeGroups, &e->link);
+  std::free(e);
 }
 
 // Takes a group's entry out of its sheet's active list, so that pointer
 // tracking never reaches a group that is gone.
 void DropEntry(OB_Group* group) {
   if (!IsSheet(group->sheet)) return;
-  if (OB_ActiveGroupEntry* e = FindEntry(group->sheet, group)) {
-    OB_ListUnlink(&group->sheet->more->activeGroups, &e->link);
-    std::free(e);
-  }
+  if (OB_ActiveGroupEntry* e = FindEntry(group->sheet, group)) UnlinkEntry(group->sheet, e);
 }
 
 bool Qualifies(int hasEvent, int pickMode) {
@@ -139,6 +148,7 @@ OB_ActiveGroupEntry* AppendEntry(OB_Sheet* sheet, OB_Group* group) {
   if (!e) return nullptr;
   e->group = group;
   OB_ListAppend(&more->activeGroups, &e->link);
+  OB_NoteActiveEntry(sheet, e);
   return e;
 }
 
@@ -553,8 +563,7 @@ void OB_DeleteGroup(OB_Group* group) {
   if (!IsGroup(group) || !IsSheet(group->sheet)) return;
   OB_Sheet* sheet = group->sheet;
   // A group that objects of the sheet still name stays.
-  for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
-    if (OB_GetObjectGroupRef(OB_ObjectOfLink(l)) == group) return;
+  if (OB_GroupHasSheetMembers(group)) return;
   // A sheet that never listed a group has no block of its rarely used parts.
   if (sheet->more) {
     OB_ListUnlink(&sheet->more->groups, &group->link);
@@ -577,10 +586,12 @@ void FreeGroupList(OB_ListHead* list) {
 
 void OB_FreeSheetGroups(OB_Sheet* sheet) {
   if (!IsSheet(sheet) || !sheet->more) return;
+  // The entries go first, so that no group freed looks for its own.
+  FreeEntries(sheet);
   FreeGroupList(&sheet->more->groups);
   OB_ForgetGroupNames(sheet);
   sheet->more->targetGroup = nullptr;
-  FreeEntries(&sheet->more->activeGroups);
+  OB_ForgetGroupIndexes(sheet);
 }
 
 void OB_FreePasteBufferGroups(void) {
@@ -606,10 +617,7 @@ int OB_ListGroupObjects(OB_Group* group, OB_Object*** objects, int* count) {
   if (!objects || !count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (!IsGroup(group) || !IsSheet(group->sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
   std::vector<OB_Object*> all;
-  for (OB_ListLink* l = group->sheet->objects.head; l; l = l->next) {
-    OB_Object* o = OB_ObjectOfLink(l);
-    if (OB_GetObjectGroupRef(o) == group) all.push_back(o);
-  }
+  if (OB_CollectGroupSheetMembers(group, &all) != 0) return OB_Fail(OB_ERR_NO_MEMORY);
   return HandOut(all, objects, count);
 }
 
@@ -723,9 +731,11 @@ int OB_GetObjectGroup(void* object, OB_Group** group) {
 void OB_SetObjectGroupRef(OB_Object* object, OB_Group* group) {
   void* r = OB_KindRecord(object);
   if (!r) return;
-  // A text's group decides how it is drawn.
-  if (object->kind == OB_KIND_TEXT && static_cast<HV_TextObject*>(r)->group != group)
-    OB_MarkSheetTextFactsChanged(object);
+  if (OB_ObjectGroup(object) != group) {
+    OB_MarkGroupMembersChanged(object);
+    // A text's group decides how it is drawn.
+    if (object->kind == OB_KIND_TEXT) OB_MarkSheetTextFactsChanged(object);
+  }
   switch (object->kind) {
     case OB_KIND_CALLOUT:
       static_cast<HV_CalloutObject*>(r)->group = group;
@@ -946,7 +956,7 @@ int OB_ClearActiveGroupLists(OB_Window* window) {
   OB_SetLastError(OB_ERR_NONE);
   if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
   for (OB_ListLink* l = window->sheets.head; l; l = l->next)
-    if (OB_SheetMore* more = OB_ListRecord<OB_Sheet>(l)->more) FreeEntries(&more->activeGroups);
+    if (OB_ListRecord<OB_Sheet>(l)->more) FreeEntries(OB_ListRecord<OB_Sheet>(l));
   return 0;
 }
 
@@ -981,8 +991,7 @@ int OB_UpdateActiveGroup(DID_Context* context, OB_Group* group, int action, int 
   OB_ActiveGroupEntry* e = FindEntry(sheet, group);
   if (e) {
     if ((action & OB_ACTIVE_REMOVE) || !(hasEvent || (pickMode & OB_PICK_ALL_GROUPS))) {
-      OB_ListUnlink(&sheet->more->activeGroups, &e->link);
-      std::free(e);
+      UnlinkEntry(sheet, e);
       return 0;
     }
   } else if ((action & OB_ACTIVE_ADD) && Qualifies(hasEvent, pickMode)) {
@@ -1055,6 +1064,107 @@ bool Meets(const float* e, const float* box) {
   return e[0] <= box[2] && e[1] <= box[3] && e[2] >= box[0] && e[3] >= box[1];
 }
 
+// One sheet's search for the group under the pointer.
+struct PointSearch {
+  OB_Sheet* sheet;
+  const float* transform;  // sheet to device
+  const float* deviceBox;
+  const float* sheetBox;
+  int eventMode;
+
+  // Whether the entry takes part: its event property as the mode asks,
+  // and its stored extent meeting the pick box.
+  bool TakesPart(const OB_ActiveGroupEntry* e) const {
+    if ((eventMode == 1 && !e->hasEvent) || (eventMode == 0 && e->hasEvent)) return false;
+    return Meets(e->extent, sheetBox);
+  }
+
+  // Whether the member's stored extent meets the pick box and the member
+  // is hit.
+  bool Hits(OB_Object* m) const {
+    const float* me = OB_KindRecordExtent(m->kind, OB_KindRecord(m));
+    if (!me || !Meets(me, sheetBox)) return false;
+    return OB_HitTestObject(m, transform, deviceBox, sheetBox, 1, 0, nullptr) == 1;
+  }
+
+  // Whether a member of the sheet's own list counts and is hit: it names a
+  // group of this sheet whose entry takes part, and whose members are the
+  // sheet's objects that name it (it has no objects of its own).
+  bool HitsListed(void* member) const {
+    OB_Group* g = OB_GetObjectGroupRef(member);
+    if (!g) return false;
+    const OB_ActiveGroupEntry* e = OB_FindActiveEntry(sheet, g);
+    if (!e || !TakesPart(e) || g->sheet != sheet || g->objects.count > 0) return false;
+    return Hits(static_cast<OB_Object*>(member));
+  }
+
+  // The topmost hit among the sheet's own list. Every group's members lie
+  // in that one list, so the last member hit is drawn over every other
+  // hit of it: the members are taken from the last to the first and the
+  // first hit ends the search. The candidates come from the sheet's box
+  // index, so that only the members whose boxes lie near the point are
+  // looked at.
+  OB_Object* TopmostListed() const {
+    OB_BoxIndex* index = OB_GetSheetBoxIndex(sheet);
+    if (!index) {
+      // A sheet of a few members is searched through its list.
+      for (OB_ListLink* l = sheet->objects.tail; l; l = l->prev)
+        if (HitsListed(OB_RecordOfLink(l))) return OB_ObjectOfLink(l);
+      return nullptr;
+    }
+    // No rebuild of the index while its entries are read here.
+    struct Walking {
+      OB_BoxIndex* index;
+      explicit Walking(OB_BoxIndex* i) : index(i) { ++index->walking; }
+      ~Walking() { --index->walking; }
+    } walking(index);
+    std::vector<int32_t> near;
+    if (NearInGrid(index, &near)) {
+      for (int32_t k : near)
+        if (HitsListed(index->entries[k].member))
+          return static_cast<OB_Object*>(index->entries[k].member);
+      return nullptr;
+    }
+    for (int32_t b = (index->count + OB_BOX_INDEX_BLOCK - 1) / OB_BOX_INDEX_BLOCK - 1; b >= 0;
+         --b) {
+      const OB_BoxIndexBlock& block = index->blocks[b];
+      if (!block.always && !Meets(block.box, sheetBox)) continue;
+      const int32_t first = b * OB_BOX_INDEX_BLOCK;
+      for (int32_t k = std::min(index->count, first + OB_BOX_INDEX_BLOCK) - 1; k >= first; --k) {
+        if (OB_BoxIndexIsBoxed(index, k) && !Meets(index->entries[k].box, sheetBox)) continue;
+        if (HitsListed(index->entries[k].member))
+          return static_cast<OB_Object*>(index->entries[k].member);
+      }
+    }
+    return nullptr;
+  }
+
+  // The positions of the entries listed under the grid cells that the pick
+  // box meets, and of the loose entries, from the last to the first. False
+  // when the index has no grid, or the box covers so much of it that the
+  // runs are walked instead.
+  bool NearInGrid(OB_BoxIndex* index, std::vector<int32_t>* near) const {
+    const OB_BoxIndexGrid* g = index->grid;
+    if (!g) return false;
+    const int32_t x0 = OB_GridCell(sheetBox[0], g->x0, g->cellW, g->cols),
+                  y0 = OB_GridCell(sheetBox[1], g->y0, g->cellH, g->rows),
+                  x1 = OB_GridCell(sheetBox[2], g->x0, g->cellW, g->cols),
+                  y1 = OB_GridCell(sheetBox[3], g->y0, g->cellH, g->rows);
+    if (int64_t{x1 - x0 + 1} * (y1 - y0 + 1) * 4 > int64_t{g->cols} * g->rows) return false;
+    if (OB_ListBoxIndexGrid(index) == 0) return false;
+    near->assign(g->loose, g->loose + g->looseCount);
+    for (int32_t y = y0; y <= y1; ++y)
+      for (int32_t x = x0; x <= x1; ++x) {
+        const int32_t c = y * g->cols + x;
+        near->insert(near->end(), g->cellItems + g->cellStart[c],
+                     g->cellItems + g->cellStart[c + 1]);
+      }
+    std::sort(near->begin(), near->end(), std::greater<int32_t>());
+    near->erase(std::unique(near->begin(), near->end()), near->end());
+    return true;
+  }
+};
+
 }  // namespace
 
 int OB_FindGroupAtPoint(OB_Window* window, const UT_Point* point, OB_Object** object,
@@ -1080,30 +1190,27 @@ int OB_FindGroupAtPoint(OB_Window* window, const UT_Point* point, OB_Object** ob
     t = std::fabs(t);
     const float sheetBox[4] = {at.x - t, at.y - t, at.x + t, at.y + t};
     const float deviceBox[4] = {device.x - 2, device.y - 2, device.x + 2, device.y + 2};
+    const PointSearch search{sheet, transform, deviceBox, sheetBox, eventMode};
+    try {
+      hit = search.TopmostListed();
+    } catch (...) {
+      return OB_Fail(OB_ERR_NO_MEMORY);
+    }
+    // Groups with objects of their own are searched through those, each
+    // from its last member; such a hit lies over the sheet's own list, and
+    // between two groups' own lists the later group's is drawn over.
     for (OB_ListLink* l = OB_SheetMoreOf(sheet)->activeGroups.head; l; l = l->next) {
       OB_ActiveGroupEntry* e = EntryOfLink(l);
-      if ((eventMode == 1 && !e->hasEvent) || (eventMode == 0 && e->hasEvent)) continue;
-      if (!Meets(e->extent, sheetBox)) continue;
-      OB_Object** members = nullptr;
-      int n = 0;
-      if (OB_ListGroupMembers(e->group, &members, &n) != 0 || n == 0) {
-        std::free(members);
-        if (OB_ListGroupObjects(e->group, &members, &n) != 0) return 1;
-      }
+      if (!search.TakesPart(e) || e->group->objects.count <= 0) continue;
       OB_Object* found = nullptr;
-      for (int i = n - 1; i >= 0 && !found; --i) {
-        OB_Object* m = members[i];
-        const float* me = OB_KindRecordExtent(m->kind, OB_KindRecord(m));
-        if (!me || !Meets(me, sheetBox)) continue;
-        if (OB_HitTestObject(m, transform, deviceBox, sheetBox, 1, 0, nullptr) == 1) found = m;
-      }
-      std::free(members);
+      for (OB_ListLink* m = e->group->objects.tail; m && !found; m = m->prev)
+        if (search.Hits(OB_ObjectOfLink(m))) found = OB_ObjectOfLink(m);
       if (!found) continue;
       bool onTop = true;
       if (hit && DrawnOver(hit, found, sheet, &onTop) != 0) return 1;
       if (onTop) hit = found;
-      hitSheet = sheet;
     }
+    if (hit) hitSheet = sheet;
   }
   OB_SetLastError(OB_ERR_NONE);
   if (hit) {

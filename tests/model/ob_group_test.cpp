@@ -14,7 +14,10 @@
 #include "model/ob_group_property.h"
 #include "model/ob_lookup.h"
 #include "model/ob_object.h"
+#include "model/ob_select.h"
 #include "model/ob_sheet.h"
+#include "model/ob_transform.h"
+#include "model/ob_undo.h"
 #include "model/ob_window.h"
 #include "tests/model/model_fixture.h"
 #include "tests/model/ob_kind_fixtures.h"
@@ -721,4 +724,129 @@ TEST_F(GroupTest, AGroupNeverListedIsDeletedFromASheetWithoutGroups) {
   ASSERT_NE(unlisted, nullptr);
   OB_DeleteGroup(unlisted);
   EXPECT_EQ(sheet->more, nullptr);
+}
+
+// A group's sheet members follow every edit of the list and of the group
+// references: reordering, a changed reference and its undo, a deletion and
+// its undo; the group's extent and its deletion follow them too.
+TEST_F(GroupTest, GroupObjectsFollowEditsAndUndo) {
+  OB_Group* a = Add("a");
+  OB_Group* b = Add("b");
+  std::vector<OB_Object*> o;
+  for (int i = 0; i < 6; ++i) {
+    o.push_back(Append(sheet, OB_KIND_POLYLINE, 10.0f * i, 0));
+    OB_SetObjectGroup(o.back(), i % 2 == 0 ? a : b);
+  }
+  auto members = [](OB_Group* g) {
+    OB_Object** list = nullptr;
+    int n = 0;
+    EXPECT_EQ(OB_ListGroupObjects(g, &list, &n), 0);
+    std::vector<OB_Object*> out(list, list + n);
+    std::free(list);
+    return out;
+  };
+  using Objects = std::vector<OB_Object*>;
+  EXPECT_EQ(members(a), (Objects{o[0], o[2], o[4]}));
+  EXPECT_EQ(members(b), (Objects{o[1], o[3], o[5]}));
+  UT_Point min{}, max{};
+  ASSERT_EQ(OB_GetObjectExtent(a, &min, &max), 0);
+  EXPECT_NEAR(max.x, 48, 0.01);
+
+  // Drawing order: o0 moves after o4.
+  ASSERT_EQ(OB_MoveObjectAfter(o[4], o[0]), 0);
+  EXPECT_EQ(members(a), (Objects{o[2], o[4], o[0]}));
+
+  // A changed reference, then its undo.
+  ASSERT_EQ(OB_RecordModification(o[2], OB_UNDO_MODIFIED, OB_UNDO_NEW_STEP), 0);
+  OB_SetObjectGroup(o[2], b);
+  EXPECT_EQ(members(a), (Objects{o[4], o[0]}));
+  EXPECT_EQ(members(b), (Objects{o[1], o[2], o[3], o[5]}));
+  float umin[2], umax[2];
+  ASSERT_EQ(OB_UndoLastStep(window, umin, umax, nullptr), 0);
+  EXPECT_EQ(members(a), (Objects{o[2], o[4], o[0]}));
+  EXPECT_EQ(members(b), (Objects{o[1], o[3], o[5]}));
+
+  // A deletion, then its undo.
+  ASSERT_EQ(OB_RecordModification(o[4], OB_UNDO_DELETED, OB_UNDO_NEW_STEP), 0);
+  ASSERT_EQ(OB_RemoveObject(o[4]), 0);
+  EXPECT_EQ(members(a), (Objects{o[2], o[0]}));
+  ASSERT_EQ(OB_GetObjectExtent(a, &min, &max), 0);
+  EXPECT_NEAR(max.x, 28, 0.01);
+  ASSERT_EQ(OB_UndoLastStep(window, umin, umax, nullptr), 0);
+  EXPECT_EQ(members(a), (Objects{o[2], o[4], o[0]}));
+
+  // A group is deleted once no listed object names it any more.
+  OB_DeleteGroup(b);
+  EXPECT_EQ(OB_FindGroup(sheet, "b"), b);
+  for (OB_Object* m : members(b)) OB_SetObjectGroup(m, nullptr);
+  EXPECT_EQ(members(b), Objects{});
+  OB_DeleteGroup(b);
+  EXPECT_EQ(OB_FindGroup(sheet, "b"), nullptr);
+}
+
+// A sheet large enough for its box index to grid its boxes: every group is
+// found at its line, the later of two overlapping members wins, a member
+// without a group or of a group that does not take part is passed over, a
+// group's own objects lie over the sheet's list, and a moved member is
+// found where it went.
+TEST_F(GroupTest, GroupAtPointOnALargeSheet) {
+  constexpr int kSide = 20;
+  std::vector<OB_Group*> groups;
+  std::vector<OB_Object*> lines;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    groups.push_back(Add(("g" + std::to_string(i)).c_str()));
+    lines.push_back(Append(sheet, OB_KIND_POLYLINE, 20.0f * (i % kSide), 20.0f * (i / kSide)));
+    OB_SetObjectGroup(lines.back(), groups.back());
+  }
+  OB_Group* over = Add("over");
+  OB_Object* covering = Append(sheet, OB_KIND_POLYLINE, 20, 0);  // over line 1
+  OB_SetObjectGroup(covering, over);
+  Append(sheet, OB_KIND_POLYLINE, 40, 0);  // over line 2, in no group
+  OB_Group* events = Add("events");
+  Define(events, "button1press", "event", {"execute", "x"});
+  OB_Object* eventLine = Append(sheet, OB_KIND_POLYLINE, 60, 0);  // over line 3
+  OB_SetObjectGroup(eventLine, events);
+  OB_ActiveBuild build{nullptr, window, sheet, nullptr, OB_PICK_ALL_GROUPS | OB_PICK_EVENT_GROUPS};
+  ASSERT_EQ(OB_BuildActiveGroupLists(&build), 0);
+  OB_PutWindowSize(window, 400, 400);
+  OB_WindowProperties view{};
+  view.viewWidth = 420;
+  view.viewCenter[0] = view.viewCenter[1] = 200;
+  ASSERT_EQ(OB_PutWindowProperties(window, &view, OB_WP_VIEW_WIDTH | OB_WP_VIEW_CENTER), 0);
+
+  auto hitAt = [&](float x, float y, int mode) {
+    const UT_Point at{x, y};
+    OB_Object* hit = nullptr;
+    EXPECT_EQ(OB_FindGroupAtPoint(window, &at, &hit, mode), 0);
+    return hit;
+  };
+  auto groupAt = [&](float x, float y, int mode) {
+    return OB_GetObjectGroupRef(hitAt(x, y, mode));
+  };
+  for (int i = 0; i < kSide * kSide; ++i) {
+    SCOPED_TRACE(i);
+    const float x = 20.0f * (i % kSide), y = 20.0f * (i / kSide);
+    OB_Group* expected = i == 1 ? over : i == 3 ? events : groups[i];
+    EXPECT_EQ(groupAt(x + 4, y + 2, 2), expected);  // on the line
+    EXPECT_EQ(groupAt(x + 4, y + 10, 2), nullptr);  // between lines
+  }
+  // Event mode 1 takes only the group with an event property, 0 all others.
+  EXPECT_EQ(groupAt(64, 2, 1), events);
+  EXPECT_EQ(groupAt(4, 2, 1), nullptr);
+  EXPECT_EQ(groupAt(64, 2, 0), groups[3]);
+
+  // A group's own object over line 5 lies over every member of the list:
+  // where both are hit (their common corner) the own object wins.
+  OB_Group* own = Add("own");
+  OB_Object* square = Square(own, 100, 0, 8);
+  ASSERT_EQ(OB_BuildActiveGroupLists(&build), 0);
+  EXPECT_EQ(hitAt(100, 6, 2), square);
+  EXPECT_EQ(hitAt(100, 0, 2), square);
+
+  // Line 7 moved onto an empty place is found there and no longer at home.
+  OB_MoveRequest move{lines[7], 0, 500};
+  ASSERT_EQ(OB_MoveObject(&move), 0);
+  ASSERT_EQ(OB_UpdateActiveGroup(nullptr, groups[7], OB_ACTIVE_REFRESH, build.pickMode), 0);
+  EXPECT_EQ(groupAt(144, 2, 2), nullptr);
+  EXPECT_EQ(groupAt(144, 502, 2), groups[7]);
 }
