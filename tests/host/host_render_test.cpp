@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -192,6 +193,34 @@ TEST_F(HostRender, SymbolsTakeTheirSizeHeightFirstAndTurnWithThePicture) {
   };
   EXPECT_TRUE(below(200, 400));  // the polygons, right of the middle
   EXPECT_TRUE(below(0, 200));    // the symbol, left of it
+}
+
+// A pan step of a zoomed view moves the scroll bar by that part of its
+// range, and the view with it: a tenth of the fitted drawing's width, not a
+// tenth of the (four times narrower) view.
+TEST_F(HostRender, PanningAZoomedViewMovesWithTheScrollBar) {
+  const std::string drawing =
+      Write("pan.cgm", Metafile("LINECOLR 1;\nLINE (10, 10) (90, 90);\n", 1000));
+  const fs::path settings = dir_ / "pictora-pan";
+  fs::create_directory(settings);
+  const HostResult r =
+      RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "400x400", "--run",
+               "queryzoombox", "--run", "zoom -in", "--run", "zoom -in", "--run", "queryzoombox",
+               "--run", "pan -left -increment 0.1", "--run", "queryzoombox", drawing},
+              {"PICTORA=" + settings.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<double>> boxes;
+  for (size_t at = 0; (at = r.out.find("reply \"", at)) != std::string::npos; at += 7) {
+    std::istringstream words(r.out.substr(at + 7, r.out.find('"', at + 7) - at - 7));
+    std::vector<double> box(4);
+    if (words >> box[0] >> box[1] >> box[2] >> box[3]) boxes.push_back(box);
+  }
+  ASSERT_EQ(boxes.size(), 3u) << r.out;
+  const double fitted = boxes[0][2] - boxes[0][0], zoomed = boxes[1][2] - boxes[1][0];
+  ASSERT_LT(zoomed, fitted / 2);
+  const double moved = ((boxes[2][0] + boxes[2][2]) - (boxes[1][0] + boxes[1][2])) / 2;
+  EXPECT_NEAR(std::fabs(moved), 0.1 * fitted, 0.02 * fitted) << moved;
+  EXPECT_NEAR(boxes[2][2] - boxes[2][0], zoomed, 1e-3 * zoomed);
 }
 
 TEST_F(HostRender, LinesWithoutWidthAreOnePixelAtEveryExtentAndViewSize) {
