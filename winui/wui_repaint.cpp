@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "DID/draw/did_device.h"
-#include "DID/draw/did_draw_kind.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/ob_draw.h"
 #include "app/ap_coords.h"
@@ -217,20 +216,7 @@ namespace {
 // One arm of a grid cross, a world segment drawn in the colour.
 void GridArm(DID_Context* ctx, OB_ColorEntry* colour, const UT_Point& a, const UT_Point& b) {
   OB_Point points[2] = {{a.x, a.y, 0}, {b.x, b.y, 0}};
-  HV_PolylineObject line{};
-  line.geometry.kind = OB_POLYLINE;
-  line.geometry.npoints = 2;
-  line.geometry.points = points;
-  line.extent[0] = std::min(a.x, b.x), line.extent[1] = std::min(a.y, b.y);
-  line.extent[2] = std::max(a.x, b.x), line.extent[3] = std::max(a.y, b.y);
-  line.line.lineType = 1;
-  line.line.lineWidth = 1.0f;
-  line.line.widthMode = 1;
-  line.line.color = colour;
-  line.fill.interiorStyle = 5;
-  line.fill.edgeVisibility = 1;
-  line.fill.color = colour;
-  DID_DrawPolyline(ctx, &line, 1, 3, 0, 0);
+  AP_DrawOverlayLine(ctx, colour, points, 2, 1);
 }
 
 // The grid points of one lattice (origin, spacing, in world units) that

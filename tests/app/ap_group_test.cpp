@@ -14,9 +14,6 @@
 #include "foundation/ut_file.h"
 #include "foundation/ut_time.h"
 #include "model/ob_color.h"
-#include "model/ob_extent.h"
-#include "model/ob_group_property.h"
-#include "model/ob_template.h"
 #include "tests/app/group_fixture.h"
 #include "tests/model/ob_kind_fixtures.h"
 
@@ -102,12 +99,7 @@ TEST_F(Groups, RedlineGroupsCarryTheCreationTag) {
 // Texts measure the properties of the group they are put in.
 TEST_F(Groups, GroupingMeasuresTextsWithTheirNewGroup) {
   OB_Group* a = OB_FindGroup(sheet_, "a");
-  TA_Definition* rate = nullptr;
-  const char* value[] = {"12345678 litres", nullptr};
-  ASSERT_EQ(TA_Define("rate", "text", value, nullptr, nullptr, &rate), 1);
-  OB_GroupProperty* property = nullptr;
-  ASSERT_EQ(OB_AddGroupProperty(a, rate, &property), 0);
-  TA_FreeDefinition(rate, TA_MASK_ALL, 1);
+  ASSERT_TRUE(obtest::AddTextProperty(a, "rate", "12345678 litres"));
   auto text = [&](const char* content) {
     OB_Object* object = obtest::Append(sheet_, OB_KIND_TEXT, 10, 60);
     std::free(object->record.text.content.text);

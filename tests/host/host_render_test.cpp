@@ -113,20 +113,6 @@ int Rows(const Picture& p, int x, uint32_t colour) {
   return rows;
 }
 
-// {left, top, right, bottom} of the black ink, -1 without ink.
-std::vector<int> InkBox(const Picture& p) {
-  std::vector<int> box{-1, -1, -1, -1};
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) {
-      if (p.at(x, y) != kBlack) continue;
-      if (box[0] < 0 || x < box[0]) box[0] = x;
-      if (box[1] < 0 || y < box[1]) box[1] = y;
-      box[2] = std::max(box[2], x);
-      box[3] = std::max(box[3], y);
-    }
-  return box;
-}
-
 // {left, top, right, bottom} of the pixels of one colour, -1 without any.
 std::vector<int> ColourBox(const Picture& p, uint32_t colour) {
   std::vector<int> box{-1, -1, -1, -1};
@@ -139,6 +125,11 @@ std::vector<int> ColourBox(const Picture& p, uint32_t colour) {
       box[3] = std::max(box[3], y);
     }
   return box;
+}
+
+// The same for the black ink.
+std::vector<int> InkBox(const Picture& p) {
+  return ColourBox(p, kBlack);
 }
 
 }  // namespace

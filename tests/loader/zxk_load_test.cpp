@@ -1023,15 +1023,23 @@ TEST_F(LoadTest, ZeroLengthSymbolOrientationKeepsTheLastDirection) {
 
 namespace {
 
-TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
+// The library sheet "gear" in the window the loader looks in; null when it
+// cannot be made.
+OB_Sheet* GearLibrary() {
   OB_Window* window = nullptr;
-  ASSERT_EQ(OB_CreateWindow(&window), 0);
+  if (OB_CreateWindow(&window) != 0) return nullptr;
   window->properties.name = strdup("main_app_window");
   OB_SheetProperties props{};
   props.type = OB_SHEET_LIBRARY;
   props.scale = 1.0f;
   OB_Sheet* library = OB_NewSheet(&props);
-  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "gear"), 0);
+  if (!library || OB_AttachLibrarySheet(window, library, "parts.cgm", "gear") != 0) return nullptr;
+  return library;
+}
+
+TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
+  OB_Sheet* library = GearLibrary();
+  ASSERT_NE(library, nullptr);
   Crafted cgm(Metafile("SYMBOLLIBLIST \"bolt\" \"gear\";\n",
                        "SYMBOLLIBINDEX 2;\nSYMBOLCOLR 2;\nSYMBOL 1 (0,0) (5,5);\n"
                        "SYMBOL 1 (9,9);\nSYMBOLLIBINDEX 1;\nSYMBOL 1 (3,3);\n"));
@@ -1054,14 +1062,8 @@ TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
 // SYMBOL ORIENTATION turns with the picture's axes as the points do, so a
 // picture whose y axis runs down turns the symbol's up vector down too.
 TEST_F(LoadTest, SymbolSizeReadsHeightThenWidthAndOrientationFollowsThePictureAxes) {
-  OB_Window* window = nullptr;
-  ASSERT_EQ(OB_CreateWindow(&window), 0);
-  window->properties.name = strdup("main_app_window");
-  OB_SheetProperties props{};
-  props.type = OB_SHEET_LIBRARY;
-  props.scale = 1.0f;
-  OB_Sheet* library = OB_NewSheet(&props);
-  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "gear"), 0);
+  OB_Sheet* library = GearLibrary();
+  ASSERT_NE(library, nullptr);
   const float box[4] = {0, 0, 10, 10};
   std::memcpy(library->extent, box, sizeof box);
   struct Case {

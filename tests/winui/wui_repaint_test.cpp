@@ -135,15 +135,8 @@ class WuiView : public ::testing::Test {
   }
   void View(float width, float cx, float cy) { AP_SetView(window_, &width, &cx, &cy); }
   std::vector<uint32_t> Paint() {
-    HDC dc = GetDC(host_->child);
-    WUI_PaintWindow(host_->child, dc, 0);
-    ReleaseDC(host_->child, dc);
-    GdiPixels p{};
-    std::vector<uint32_t> out;
-    if (!WinGetWindowPixels(host_->child, &p)) return out;
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) out.push_back(p.pixels[y * p.stride + x] & 0xFFFFFF);
-    return out;
+    guitest::Paint(host_->child);
+    return guitest::Pixels(host_->child);
   }
   static constexpr int kWidth = 200, kHeight = 100;
   guitest::HostWindows* host_ = nullptr;
