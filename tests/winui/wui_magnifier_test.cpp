@@ -96,13 +96,10 @@ class WuiMagnifier : public ::testing::Test {
   WUI_HostWindow* Host() { return AP_GetWindowData(window_)->HostWindow; }
   static std::vector<uint32_t> Pixels(HWND native, int* width, int* height) {
     GdiPixels p{};
-    std::vector<uint32_t> out;
-    if (!WinGetWindowPixels(native, &p)) return out;
+    if (!WinGetWindowPixels(native, &p)) return {};
     *width = p.width;
     *height = p.height;
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) out.push_back(p.pixels[y * p.stride + x] & 0xFFFFFF);
-    return out;
+    return guitest::Pixels(native);
   }
 
   guitest::HostWindows* host_ = nullptr;
