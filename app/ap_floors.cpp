@@ -30,6 +30,10 @@ void AP_FloorTransformPrompt(OB_Window* window, const UT_Transform* inverse) {
   if (g_floors.TransformPrompt) g_floors.TransformPrompt(window, inverse);
 }
 
+int AP_FloorClearSelection(OB_Window* window) {
+  return g_floors.ClearSelection ? g_floors.ClearSelection(window) : 0;
+}
+
 void AP_FloorRefreshMenus(OB_Window* window) {
   if (g_floors.RefreshMenus) g_floors.RefreshMenus(window);
 }

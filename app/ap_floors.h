@@ -22,6 +22,9 @@ struct AP_FloorCalls {
   // (inverse: the change of view undone).
   void (*RefreshPrompt)(OB_Window* window);
   void (*TransformPrompt)(OB_Window* window, const UT_Transform* inverse);
+  // Selection: every selected object of the window's target sheet
+  // deselected, with its group's members as the selection policy says.
+  int (*ClearSelection)(OB_Window* window);
   // Menu bars: every menu and tool-bar entry of the window refreshed; the
   // window is being destroyed (walks over it stop, its bar is freed).
   void (*RefreshMenus)(OB_Window* window);
@@ -37,11 +40,12 @@ AP_FloorCalls* AP_GetFloorCalls(void);
 void AP_ClearFloorCalls(void);
 
 // The table's calls; an empty slot does nothing (StartScripts answers 1: the
-// application runs without scripts).
+// application runs without scripts; ClearSelection 0).
 void AP_FloorInitPrompt(OB_Window* window);
 void AP_FloorFreePrompt(OB_Window* window);
 void AP_FloorRefreshPrompt(OB_Window* window);
 void AP_FloorTransformPrompt(OB_Window* window, const UT_Transform* inverse);
+int AP_FloorClearSelection(OB_Window* window);
 void AP_FloorRefreshMenus(OB_Window* window);
 void AP_FloorReleaseMenus(OB_Window* window);
 int AP_FloorStartScripts(const ZXCommandEntry* commands);

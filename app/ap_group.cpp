@@ -12,16 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "app/ap_command_support.h"
 #include "app/ap_dialogs.h"
+#include "app/ap_floors.h"
+#include "app/ap_markup.h"
+#include "app/ap_profile.h"
 #include "app/ap_records.h"
 #include "app/ap_reply.h"
 #include "app/ap_sheet.h"
 #include "app/ap_state.h"
 #include "app/ap_structure_view.h"
+#include "app/ap_symbol.h"
 #include "app/ap_target.h"
 #include "app/ap_undo.h"
 #include "app/ap_view.h"
 #include "app/ap_window.h"
+#include "app/rl_files.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "model/ob_access.h"
@@ -163,18 +169,18 @@ int AP_CreateGroup(OB_Sheet* sheet, const char* name, const char* groupType, OB_
   AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
   const int mode = data ? data->WindowMode : 0;
   const bool redline = mode == AP_MODE_RUNTIME_REDLINE || mode == AP_MODE_AUTHOR_REDLINE;
+  // A group type must be one the profile definitions know.
+  if (groupType && *groupType && !AP_FindGroupType(groupType)) {
+    UT_LastError = AP_ERR_GROUP_TYPE_UNKNOWN;
+    return 0;
+  }
   OB_GroupProperties p{};
   p.name = const_cast<char*>(name);
-  std::string tag;
+  // Redline groups carry who made them and when, and no group type.
+  char* tag = nullptr;
   if (redline) {
-    const char* user = std::getenv("PICTORA_AUTHOR");
-    if (!user || !*user) user = std::getenv("USER");
-    char date[32] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    if (localtime_r(&now, &parts)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &parts);
-    tag = std::string(user ? user : "unknown") + " " + date + " Created redline object.";
-    p.comment = tag.data();
+    if (!AP_NewRedlineTag(&tag)) return 0;
+    p.comment = tag;
     p.commentWord = 1;
   } else if (groupType && *groupType) {
     p.description = const_cast<char*>(groupType);
@@ -183,7 +189,9 @@ int AP_CreateGroup(OB_Sheet* sheet, const char* name, const char* groupType, OB_
   p.visibility = 1;
   p.flashColor = const_cast<char*>("red");
   OB_Group* made = nullptr;
-  if (OB_AddGroup(sheet, &p, &made) != 0 || !made) return 0;
+  const int added = OB_AddGroup(sheet, &p, &made);
+  std::free(tag);
+  if (added != 0 || !made) return 0;
   if (group) *group = made;
   AP_SheetChanged(sheet, 512);
   if (window) WSYS_NotifyGroupsChanged(window);
@@ -241,8 +249,14 @@ int AP_DeleteGroup(OB_Sheet* sheet, const char* name) {
   }
   OB_DeleteGroup(group);
   if (wasTarget) {
-    if (AP_SheetData* d = AP_GetSheetData(sheet)) d->targetGroup = nullptr;
-    if (sheet->more) sheet->more->targetGroup = nullptr;
+    // The window's own target sheet goes through the target-group setter,
+    // so that the structure view hears of it; another sheet is cleared here.
+    if (window && AP_GetTargetSheet(window) == sheet) {
+      AP_SetTargetGroup(window, nullptr, AP_WindowAllowsAuthoring(window));
+    } else {
+      if (AP_SheetData* d = AP_GetSheetData(sheet)) d->targetGroup = nullptr;
+      if (sheet->more) sheet->more->targetGroup = nullptr;
+    }
   }
   AP_SheetChanged(sheet, 4096);
   if (window) {
@@ -295,14 +309,25 @@ int AP_GroupObjects(OB_Window* window, const char* name, const char* groupType, 
       if (!AP_CreateGroup(sheet, name, groupType, &group)) return 0;
     }
   }
+  // The box each object covered before and after: texts and callouts may
+  // show a property of their group, and symbol instances may take their
+  // library from one, so both change with the group.
+  UT_Point low{}, high{};
+  int repaint = 0;
   for (int i = 0; i < count; ++i) {
-    AP_RecordUndo(static_cast<OB_Object*>(objects[i]), OB_UNDO_MODIFIED,
-                  i == 0 ? OB_UNDO_NEW_STEP : OB_UNDO_SAME_STEP);
-    if (OB_SetObjectGroup(objects[i], group) != 0) return 0;
+    auto* object = static_cast<OB_Object*>(objects[i]);
+    AP_RecordUndo(object, OB_UNDO_MODIFIED, i == 0 ? OB_UNDO_NEW_STEP : OB_UNDO_SAME_STEP);
+    AP_AccumulateObjectBox(object, i == 0 ? 0 : 1, &low, &high, 0, &repaint);
+    if (OB_SetObjectGroup(object, group) != 0) return 0;
+    if (object->kind == OB_KIND_TEXT || object->kind == OB_KIND_CALLOUT)
+      OB_RecomputeObjectExtent(object);
+    else if (object->kind == OB_KIND_SYMBOL_INSTANCE)
+      AP_RebindSymbolInstance(object);
+    AP_AccumulateObjectBox(object, 1, &low, &high, 0, &repaint);
   }
   OB_RecomputeSheetExtent(sheet);
   AP_SheetChanged(sheet, 0x8000);
-  if (window) AP_RedrawWindow(window, 0, nullptr, nullptr, 1);
+  if (window && repaint) AP_RedrawWindow(window, 0, &low, &high, 1);
   report(count);
   return 1;
 }
@@ -561,7 +586,8 @@ int AP_SetTargetGroup(OB_Window* window, const char* name, int refresh) {
       return 0;
     }
   }
-  (void)refresh;  // clearing the selection first comes with the selection
+  // A new target group starts without the selection made under the old one.
+  if (refresh == 1 && group != OB_SheetMoreOf(sheet)->targetGroup) AP_FloorClearSelection(window);
   if (group || OB_SheetMoreOf(sheet)->targetGroup) {
     OB_SheetMore* more = OB_OwnSheetMore(sheet);
     if (!more) return 0;

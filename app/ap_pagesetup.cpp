@@ -240,6 +240,32 @@ int AP_WindowHasSheet(OB_Window* window) {
   return window && OB_GetSheetCount(window, &count) == 0 && count > 0;
 }
 
+void AP_DrawOverlayLine(DID_Context* ctx, OB_ColorEntry* color, OB_Point* points, int count,
+                        int lineType) {
+  if (!ctx || !points || count < 2) return;
+  HV_PolylineObject line{};
+  line.geometry.kind = OB_POLYLINE;
+  line.geometry.npoints = count;
+  line.geometry.points = points;
+  line.extent[0] = line.extent[2] = points[0].x;
+  line.extent[1] = line.extent[3] = points[0].y;
+  for (int i = 1; i < count; ++i) {
+    line.extent[0] = std::fmin(line.extent[0], points[i].x);
+    line.extent[1] = std::fmin(line.extent[1], points[i].y);
+    line.extent[2] = std::fmax(line.extent[2], points[i].x);
+    line.extent[3] = std::fmax(line.extent[3], points[i].y);
+  }
+  line.line.lineType = lineType;
+  line.line.lineWidth = 1.0f;
+  line.line.widthMode = 1;
+  line.line.color = color;
+  // An outline only: no interior, the edge drawn with the line.
+  line.fill.interiorStyle = 5;
+  line.fill.edgeVisibility = 1;
+  line.fill.color = color;
+  DID_DrawPolyline(ctx, &line, 1, 3, 0, 0);
+}
+
 void AP_DrawPageOutline(OB_Window* window) {
   AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
   if (!data || !data->DrawingContext || !data->PageSetup.Active || !AP_WindowHasSheet(window) ||
@@ -271,20 +297,7 @@ void AP_DrawPageOutline(OB_Window* window) {
     const float* b = boxes[i];
     OB_Point points[5] = {
         {b[0], b[1], 0}, {b[2], b[1], 0}, {b[2], b[3], 0}, {b[0], b[3], 0}, {b[0], b[1], 0}};
-    HV_PolylineObject line{};
-    line.geometry.kind = OB_POLYLINE;
-    line.geometry.npoints = 5;
-    line.geometry.points = points;
-    line.extent[0] = b[0], line.extent[1] = b[1], line.extent[2] = b[2], line.extent[3] = b[3];
-    line.line.lineType = i == 0 ? 1 : 2;
-    line.line.lineWidth = 1.0f;
-    line.line.widthMode = 1;
-    line.line.color = color;
-    // An outline only: no interior, the edge drawn with the line.
-    line.fill.interiorStyle = 5;
-    line.fill.edgeVisibility = 1;
-    line.fill.color = color;
-    DID_DrawPolyline(ctx, &line, 1, 3, 0, 0);
+    AP_DrawOverlayLine(ctx, color, points, 5, i == 0 ? 1 : 2);
   }
 
   if (hadLimit) DID_SetClipBox(ctx, limit);

@@ -7,6 +7,9 @@
 
 #include "app/ap_records.h"
 
+struct DID_Context;
+struct OB_ColorEntry;
+struct OB_Point;
 struct OB_Window;
 
 // Paper codes of the named sizes.
@@ -64,6 +67,10 @@ int AP_RunPageWizard(OB_Window* window);
 // the drawing box dashed in the select colour, only with an active page
 // set-up, a loaded sheet and the PageVisible preference on.
 void AP_DrawPageOutline(OB_Window* window);
+// A thin world polyline over the drawing in the colour, solid (line type 1)
+// or dashed (2), as the overlays draw them.
+void AP_DrawOverlayLine(DID_Context* ctx, OB_ColorEntry* color, OB_Point* points, int count,
+                        int lineType);
 // 1 when the window has at least one sheet.
 int AP_WindowHasSheet(OB_Window* window);
 

@@ -92,11 +92,11 @@ int UT_HasOptionValue(const char* name, int n, int* argc, char** argv) {
   return 0;
 }
 
-// The command word is never consumed: the taking functions search from
-// word 1.
+// The taking functions look at every word, the command word included: a
+// command word never starts with a dash, so it never matches an option.
 int UT_TakeFlag(const char* name, int n, int* argc, char** argv) {
   if (!argc || !argv) return 0;
-  int at = FindOption(name, n, *argc, argv, 1, 0);
+  int at = FindOption(name, n, *argc, argv, 0, 0);
   if (at < 0) return 0;
   RemoveRun(argc, argv, at, 1);
   return 1;
@@ -105,7 +105,7 @@ int UT_TakeFlag(const char* name, int n, int* argc, char** argv) {
 int UT_GetOption(const char* format, const char* name, int n, void* value, size_t capacity,
                  int* argc, char** argv) {
   if (!argc || !argv || !format) return 0;
-  int at = FindOption(name, n, *argc, argv, 1, 1);
+  int at = FindOption(name, n, *argc, argv, 0, 1);
   if (at < 0) return 0;
   const char* word = argv[at + 1];
   int result;
@@ -123,7 +123,7 @@ int UT_GetOption(const char* format, const char* name, int n, void* value, size_
 int UT_GetOptionPair(const char* format, const char* name, int n, void* value1, void* value2,
                      size_t capacity, int* argc, char** argv) {
   if (!argc || !argv || !format) return 0;
-  int at = FindOption(name, n, *argc, argv, 1, 2);
+  int at = FindOption(name, n, *argc, argv, 0, 2);
   if (at < 0) return 0;
   int r1 = ScanWord(format, argv[at + 1], value1, capacity);
   int r2 = ScanWord(format, argv[at + 2], value2, capacity);
@@ -134,7 +134,7 @@ int UT_GetOptionPair(const char* format, const char* name, int n, void* value1, 
 
 int UT_GetOptionList(const char* name, int n, char*** list, int* argc, char** argv) {
   if (!argc || !argv) return 0;
-  int at = FindOption(name, n, *argc, argv, 1, 1);
+  int at = FindOption(name, n, *argc, argv, 0, 1);
   if (at < 0) return 0;
   RemoveRun(argc, argv, at, 1);
   int end = at;
@@ -177,9 +177,10 @@ void UT_RemoveArgs(int* argc, char** argv, ...) {
     positions[count++] = p;
   }
   va_end(ap);
-  // From the highest position down, each position once, only words present.
+  // From the highest position down, each listed position once more, so a
+  // position listed twice takes the word that moved into its place too;
+  // only words present.
   std::sort(positions, positions + count);
-  count = static_cast<int>(std::unique(positions, positions + count) - positions);
   for (int i = count - 1; i >= 0; --i)
     if (positions[i] > 0 && positions[i] < *argc) RemoveRun(argc, argv, positions[i], 1);
 }

@@ -26,5 +26,7 @@ int UT_GetOptionPair(const char* format, const char* name, int n, void* value1, 
                      size_t capacity, int* argc, char** argv);
 int UT_GetOptionList(const char* name, int n, char*** list, int* argc, char** argv);
 
-// Removes the listed positions (at most 20, ended by 0) from the vector.
+// Removes the listed positions (at most 20, ended by 0) from the vector,
+// from the highest down, each listing one removal: positions 1, 1 of
+// "c a b d" leave "c d".
 void UT_RemoveArgs(int* argc, char** argv, ...);

@@ -15,6 +15,7 @@
 #include "interact/ap_constrain.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_rubber.h"
+#include "interact/ap_select.h"
 
 namespace {
 
@@ -282,6 +283,7 @@ void AP_InstallPromptCalls(void) {
   AP_FloorCalls* calls = AP_GetFloorCalls();
   calls->InitPrompt = &AP_InitPromptContext;
   calls->FreePrompt = &AP_FreePromptContext;
+  calls->ClearSelection = &AP_ClearSelection;
   calls->RefreshPrompt = [](OB_Window* window) {
     if (PromptContext* c = AP_GetPromptContext(window); c != nullptr && c->DevicePoints != nullptr)
       AP_RefreshPromptPoints(c);

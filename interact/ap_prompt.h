@@ -88,9 +88,10 @@ PromptContext* AP_GetPromptContext(OB_Window* window);
 void AP_InitPromptContext(OB_Window* window);
 void AP_FreePromptContext(OB_Window* window);
 
-// Fills the application core's prompt slots (app/ap_floors.h): the
-// window's prompt context made and freed with its record, and a running
-// prompt's points and rubber band kept under a changed view.
+// Fills the application core's interaction slots (app/ap_floors.h): the
+// window's prompt context made and freed with its record, a running
+// prompt's points and rubber band kept under a changed view, and the
+// selection cleared.
 void AP_InstallPromptCalls(void);
 // Prepares the context for one prompt of the type. An unknown type (26, 33,
 // 65, outside 0..67) is reported and leaves a context that cannot run: no

@@ -136,17 +136,48 @@ void Dispatch(OB_Window* window, PromptContext* c, EVT_Event& ev, int zoom) {
 
 }  // namespace
 
+namespace {
+
+// Whether a raster of the magnifier's own size fits the memory limit.
+bool MagnifierRasterFits(OB_Window* window, const AP_WindowData* data) {
+  int ok = 0;
+  AP_CheckRasterMemory(window, data->MagnifierBufferWidth, data->MagnifierBufferHeight, &ok);
+  return ok == 1;
+}
+
+}  // namespace
+
 void AP_MagnifierFeedback(PromptContext* c) {
   if (!c->DevicePoints) return;
+  OB_Window* window = c->Window;
+  AP_WindowData* data = AP_GetWindowData(window);
+  if (data == nullptr) return;
   const UT_IPoint cursor = c->DevicePoints[c->PointCount];
   const UT_Point device{static_cast<float>(cursor.x), static_cast<float>(cursor.y)};
   UT_Point world{};
-  AP_DeviceToWorldPoint(c->Window, c->CoordinateMode, &world, &device);
-  if (AP_GetMagnifierType() == 1) {
-    AP_ShowRasterMagnifier(c->Window, &world);
-  } else if (!AP_MoveVectorMagnifier(c->Window, &world)) {
-    AP_ShowMessage(c->Window, "Magnifier creation failed", "Magnify", 2);
+  AP_DeviceToWorldPoint(window, c->CoordinateMode, &world, &device);
+  // Every move checks the memory a new picture would take: a magnified
+  // raster too large for the limit gives way to vector magnification, as
+  // long as the magnifier's own raster fits; otherwise nothing moves.
+  if (AP_GetMagnifierType() == 1 &&
+      (data->WindowFlags & (AP_MAGNIFIER_RETAKE | AP_MAGNIFIER_REPAINTED))) {
+    int ok = 0;
+    AP_CheckMagnifierMemory(window, data->MagnifierBufferScale, &ok);
+    if (ok != 1) {
+      if (!MagnifierRasterFits(window, data)) return;
+      AP_UseVectorMagnifier(data);
+    }
+  } else if (AP_GetMagnifierType() != 1 && (data->WindowFlags & AP_MAGNIFIER_REMAKE)) {
+    if (!MagnifierRasterFits(window, data)) return;
   }
+  if (AP_GetMagnifierType() == 1) {
+    if (AP_ShowRasterMagnifier(window, &world)) return;
+    // A raster magnifier that fails falls back to the vector kind.
+    if (!MagnifierRasterFits(window, data)) return;
+    AP_UseVectorMagnifier(data);
+  }
+  if (!AP_MoveVectorMagnifier(window, &world))
+    AP_ShowMessage(window, "Magnifier creation failed", "Magnify", 2);
 }
 
 void AP_RestorePromptFilters(OB_Window* window, void* dispatchFilter, void* dispatchData,

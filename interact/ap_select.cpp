@@ -113,25 +113,28 @@ bool InContainer(OB_Object* object, OB_Sheet* sheet, OB_Group* group) {
   return !group || OB_GetObjectGroupRef(object) == group;
 }
 
-int SelectObjects(OB_Window* window, OB_Object** list, int count, int* selected) {
+// Selects the listed objects of the target container that are not fully
+// selected; one in no known selection state is skipped with the caller's
+// diagnostic. Only the objects themselves: their groups' other members
+// follow a cleared selection alone.
+int SelectObjects(OB_Window* window, OB_Object** list, int count, int* selected,
+                  const char* diagnostic) {
   if (selected) *selected = 0;
   OB_Sheet* sheet = AP_GetTargetSheet(window);
   if (!AP_GetWindowData(window) || !sheet) return 0;
   OB_Group* group = TargetGroupOf(window);
   Repaint repaint(window);
-  GroupRecord record;
   int n = 0;
   for (int i = 0; i < count; ++i) {
     OB_Object* o = list[i];
     if (!InContainer(o, sheet, group)) continue;
-    if (Apply(o, 1, repaint)) {
-      ++n;
-      record.Add(o, 1);
+    const int s = State(o);
+    if (s < 0 || s > 2) {
+      UT_Diagnostic("%s", diagnostic);
+      continue;
     }
+    if (s != 1 && Apply(o, 1, repaint)) ++n;
   }
-  if (!record.groups.empty())
-    AP_PropagateGroupSelection(window, sheet, record.groups.data(), record.flags.data(),
-                               static_cast<int>(record.groups.size()), &n);
   if (selected) *selected = n;
   return 1;
 }
@@ -514,8 +517,17 @@ int AP_SelectAll(OB_Window* window, int* count) {
   Objects all;
   all.count = AP_ListContainerObjects(container, 3, &all.list);
   Repaint repaint(window);
-  for (int i = 0; i < all.count; ++i) Apply(all.list[i], 1, repaint);
-  if (count) *count = all.count;
+  int taken = 0;
+  for (int i = 0; i < all.count; ++i) {
+    const int s = State(all.list[i]);
+    if (s < 0 || s > 2) {
+      UT_Diagnostic("[AP_SelectAll] Error\n");
+      continue;
+    }
+    Apply(all.list[i], 1, repaint);
+    ++taken;
+  }
+  if (count) *count = taken;
   return 1;
 }
 
@@ -524,7 +536,7 @@ int AP_SelectLast(OB_Window* window, int* count) {
   if (!window || !AP_GetWindowData(window)) return 0;
   Objects last;
   if (OB_SelectLastChanged(window, &last.list, &last.count) != 0) return 0;
-  return SelectObjects(window, last.list, last.count, count);
+  return SelectObjects(window, last.list, last.count, count, "[AP_SelectLast] Error\n");
 }
 
 int AP_SelectList(OB_Window* window, OB_Object** list, int count) {
@@ -532,7 +544,7 @@ int AP_SelectList(OB_Window* window, OB_Object** list, int count) {
   owned.list = list;
   owned.count = count;
   if (!window || !list) return 0;
-  return SelectObjects(window, list, count, nullptr);
+  return SelectObjects(window, list, count, nullptr, "[AP_SelectList] Error\n");
 }
 
 int AP_Select(OB_Window* window, AP_ObjectAttributes* criterion, int andMode, int* count,

@@ -236,8 +236,12 @@ int VectorPairCallback(RTI_ElementInfo* info, void* record) {
     std::memcpy(state->text.upVector, up, sizeof up);
     std::memcpy(state->text.baseVector, base, sizeof base);
   } else if (info->code == CGM_E_SYMBOLORI) {
-    // Only the directions are kept; a zero-length vector keeps the old one,
+    // Turned by the picture transform as the character orientation is, then
+    // only the directions are kept; a zero-length vector keeps the old one,
     // so nothing is ever divided by a zero length.
+    UT_Transform t;
+    ZXK_GetPictureTransform(&t);
+    up[0] *= t.a, up[1] *= t.d, base[0] *= t.a, base[1] *= t.d;
     double upLength = std::hypot(up[0], up[1]);
     double baseLength = std::hypot(base[0], base[1]);
     if (upLength > 0 && std::isfinite(upLength)) {
@@ -256,8 +260,9 @@ int TextAlignCallback(RTI_ElementInfo* info, void* record) {
   ZXK_MetafileState* state = St(info);
   if (!state) return 1;
   const auto* align = static_cast<const RTI_TextAlignment*>(record);
-  state->text.hAlign = align->horizontal;
-  state->text.vAlign = align->vertical;
+  // Alignments the text model does not know are the normal one.
+  state->text.hAlign = align->horizontal >= 1 && align->horizontal <= 4 ? align->horizontal : 0;
+  state->text.vAlign = align->vertical >= 1 && align->vertical <= 6 ? align->vertical : 0;
   // Copies of the text bundle take the alignment from the anchor: keep it
   // the alignment's.
   state->text.anchor = OB_TextAnchor(state->text.hAlign, state->text.vAlign, state->text.path);
@@ -322,16 +327,12 @@ int ScaleModeCallback(RTI_ElementInfo* info, int mode, double factor) {
 int SymbolSizeCallback(RTI_ElementInfo* info, void* record) {
   ZXK_MetafileState* state = St(info);
   if (!state) return 1;
+  // The element carries the indicator, then the height, then the width, as
+  // the writer puts them.
   const auto* size = static_cast<const RTI_SymbolSize*>(record);
-  float first = VdcFloat(state, size->first);
-  if (size->scale == 0) {
-    state->symbolHeight = first;
-  } else if (size->scale == 1) {
-    state->symbolWidth = first;
-  } else {
-    state->symbolWidth = first;
-    state->symbolHeight = VdcFloat(state, size->second);
-  }
+  state->symbolSizeIndicator = size->scale;
+  state->symbolHeight = VdcFloat(state, size->first);
+  state->symbolWidth = VdcFloat(state, size->second);
   if (state->scaleFlag == 1) {
     state->symbolWidth = static_cast<float>(state->symbolWidth * state->metricScale);
     state->symbolHeight = static_cast<float>(state->symbolHeight * state->metricScale);
@@ -423,6 +424,7 @@ int ZXK_CopyAttributeState(ZXK_MetafileState* to, const ZXK_MetafileState* from)
   to->symbolLibraryIndex = from->symbolLibraryIndex;
   to->symbolWidth = from->symbolWidth;
   to->symbolHeight = from->symbolHeight;
+  to->symbolSizeIndicator = from->symbolSizeIndicator;
   std::memcpy(to->symbolUp, from->symbolUp, sizeof to->symbolUp);
   std::memcpy(to->symbolBase, from->symbolBase, sizeof to->symbolBase);
   to->symbolColor[0] = 0;

@@ -85,6 +85,7 @@ struct ZXK_MetafileState {
   int32_t symbolLibraryIndex;
   float symbolWidth;
   float symbolHeight;
+  int32_t symbolSizeIndicator;  // SYMBOL SIZE: 0 height, 1 width, 2 both
   float symbolUp[2];
   float symbolBase[2];
   int32_t symbolColor[4];  // set flag, red, green, blue

@@ -612,6 +612,23 @@ void WUI_SetWindowCursor(PromptContext* p, int kind) {
   if (p != nullptr) SetCursorKind(p->Window, kind);
 }
 
+int WUI_KeepPromptCursor(EVT_Window* events, EVT_Event* ev, void*) {
+  if (events == nullptr || ev == nullptr || ev->type != EVT_MOTION || !AP_GetPromptActive())
+    return 0;
+  HWND native = static_cast<HWND>(EVT_GetNativeWindow(events));
+  OB_Window* window = WUI_GetModelWindow(native);
+  PromptContext* p = window != nullptr ? AP_GetPromptContext(window) : nullptr;
+  if (p == nullptr || p->DevicePoints == nullptr) return 0;
+  // The event's position on the screen, against the prompt's window there.
+  POINT at{ev->x, ev->y};
+  ClientToScreen(ev->nativeWindow != nullptr ? static_cast<HWND>(ev->nativeWindow) : native, &at);
+  HWND drawing = WUI_GetDrawingWindow(p->Window);
+  RECT r{};
+  const bool over = drawing != nullptr && GetWindowRect(drawing, &r) && PointIn(r, at);
+  WUI_SetWindowCursor(p, over ? p->CursorKind : 0);
+  return 1;
+}
+
 int WUI_GetCursorPosition(OB_Window* w, int clientArea, UT_Point* world, UT_IPoint* pixel) {
   HWND drawing = WUI_GetDrawingWindow(w);
   if (world) *world = UT_Point{0, 0};

@@ -66,6 +66,10 @@ void WUI_ShowBusyCursor(OB_Window* w);
 void WUI_ShowDeferredBusyCursor(void);
 void WUI_RestoreCursor(OB_Window* w);
 void WUI_SetWindowCursor(PromptContext* p, int kind);
+// The event-mask-8 (motion) handler of every drawing window: while a
+// prompt runs, the pointer over the prompt's window shows the prompt's
+// cursor kind, elsewhere kind 0.
+int WUI_KeepPromptCursor(EVT_Window* events, EVT_Event* ev, void* data);
 int WUI_GetCursorPosition(OB_Window* w, int clientArea, UT_Point* world, UT_IPoint* pixel);
 void WUI_SetCursorPosition(OB_Window* w, int x, int y);
 int WUI_HasCursorMoved(WSYS_DragRecord* drag);

@@ -36,6 +36,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The port of the console's line protocol.
+constexpr int kConsolePort = 2741;
+
 // A peer accepted by a listening endpoint that has not passed the
 // handshake yet: first its nonce comes, then (after ours went out) its
 // proof.
@@ -451,6 +454,9 @@ AP_ApiEndpoint* WUI_ApiConnect(const char* host, int port, OB_Window* w) {
   API_SetHostName(handle, host != nullptr ? host : "127.0.0.1", nullptr);
   API_SetPort(handle, port, nullptr);
   if (!API_ConnectToServer(handle)) {
+    // A host name that does not resolve leaves the entry allocated: it
+    // goes back, or every failed attempt would use up one more.
+    if (API_IsHandleValid(handle)) API_Deallocate(handle);
     std::free(endpoint);
     return nullptr;
   }
@@ -470,7 +476,8 @@ AP_ApiEndpoint* WUI_ApiConnect(const char* host, int port, OB_Window* w) {
     std::free(endpoint);
     return nullptr;
   }
-  return LinkEndpoint(endpoint, handle, socket, ";", w);
+  // The console's port carries lines; every other port ";"-ended messages.
+  return LinkEndpoint(endpoint, handle, socket, port == kConsolePort ? "\n" : ";", w);
 }
 
 AP_ApiEndpoint* WUI_ApiListen(const char*, int port, OB_Window* w) {

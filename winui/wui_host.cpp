@@ -276,6 +276,11 @@ int WUI_CreateDrawingDevice(AP_WindowData* data, int magnifier, WUI_HostWindow* 
   if (DIDW_Open(ctx, window, dc, RGB(r, g, b), 0, AP_GetMaxColors()) != 1) return fail();
   EVT_Window* events = nullptr;
   if (window != nullptr && EVT_CreateWindow(window, &events) != 0) return fail();
+  // The prompt's cursor is kept while the pointer moves.
+  if (events != nullptr && EVT_AddHandler(events, 8, WUI_KeepPromptCursor, nullptr) != 0) {
+    EVT_DestroyWindow(events);
+    return fail();
+  }
   if (magnifier == 1) {
     data->MagnifierContext = ctx;
     data->MagnifierEventWindow = events;

@@ -51,6 +51,9 @@ struct WUI_HostWindow {
   int damageBoxValid;   // 1 while the damage box holds a request
   int spareWord;
   void* toolBarRecord;  // tool-bar description handed to the frame
+  // Scroll bars shown on demand: whether the vertical (0) and horizontal
+  // (1) bar shows now.
+  int barShown[2];
 };
 
 // The frame-window operations. Of them this library calls only the client

@@ -22,8 +22,11 @@ void WUI_RunMenuCommandWithTrust(HWND window, int trust, const char* text) {
   }
   AP_SetTargetMode(4);
   AP_SetTargetWindow(model);
-  // An exit leaves no tool registered.
-  if (text && (std::strstr(text, "exitzerix") || std::strstr(text, "exitpictora")))
+  // An exit leaves no tool registered, and the window takes no hover events
+  // until a question about it is answered No.
+  if (text && (std::strstr(text, "exitzerix") || std::strstr(text, "exitpictora"))) {
+    if (WUI_HostWindow* host = WUI_GetHostWindow(nullptr, model, 0)) host->exitFlag = 0;
     AP_RegisterTool(nullptr, nullptr);
+  }
   if (text && *text) AP_RunWindowActionWithTrust(model, trust, text);
 }

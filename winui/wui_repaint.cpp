@@ -10,7 +10,9 @@
 #include "DID/draw/did_device.h"
 #include "DID/draw/did_target.h"
 #include "DID/draw/ob_draw.h"
+#include "app/ap_coords.h"
 #include "app/ap_dialogs.h"
+#include "app/ap_geometry.h"
 #include "app/ap_pagesetup.h"
 #include "app/ap_records.h"
 #include "app/ap_state.h"
@@ -18,6 +20,7 @@
 #include "app/ap_window.h"
 #include "geom/ut_geom.h"
 #include "model/ob_boxindex.h"
+#include "model/ob_color.h"
 #include "model/ob_drawstate.h"
 #include "model/ob_transform.h"
 #include "model/ob_window.h"
@@ -27,6 +30,9 @@
 #include "winui/wui_host.h"
 
 namespace {
+
+// The range of both scroll bars.
+constexpr int kBarMinimum = 0, kBarMaximum = 100;
 
 struct Box {
   float x0, y0, x1, y1;
@@ -107,6 +113,9 @@ void WUI_RepaintArea(OB_Window* window, int erase, const UT_Point* ll, const UT_
     OB_DrawObjectInRect(ctx, window, 0, 0, &a, &b, nullptr, 0);
     WUI_DrawGrid(window, &a, &b);
   } else {
+    // A whole double-buffered picture takes a while: the busy cursor shows
+    // until it is done.
+    AP_BusyCursorGuard busy(doubleBuffer ? window : nullptr);
     if (erase == 1) WUI_EraseWindow(window);
     OB_DrawObject(ctx, window, 0, 0, 1, nullptr, doubleBuffer ? 1 : 0);
     WUI_DrawGrid(window, nullptr, nullptr);
@@ -202,14 +211,87 @@ void WUI_EraseArea(OB_Window* window, const UT_Point* ll, const UT_Point* ur) {
   WUI_EndDraw(window, 0);
 }
 
+namespace {
+
+// One arm of a grid cross, a world segment drawn in the colour.
+void GridArm(DID_Context* ctx, OB_ColorEntry* colour, const UT_Point& a, const UT_Point& b) {
+  OB_Point points[2] = {{a.x, a.y, 0}, {b.x, b.y, 0}};
+  AP_DrawOverlayLine(ctx, colour, points, 2, 1);
+}
+
+// The grid points of one lattice (origin, spacing, in world units) that
+// lie in the box, each marked by a cross of arms 2 pixels long. False when
+// the lattice's points stand closer than 10 pixels on either axis: then
+// nothing is drawn.
+bool DrawLattice(OB_Window* window, DID_Context* ctx, OB_ColorEntry* colour, const Box& box,
+                 double ox, double oy, double sx, double sy) {
+  const double fx = std::lround((box.x0 - ox) / sx), lx = std::lround((box.x1 - ox) / sx);
+  const double fy = std::lround((box.y0 - oy) / sy), ly = std::lround((box.y1 - oy) / sy);
+  const UT_Point first{static_cast<float>(ox + fx * sx), static_cast<float>(oy + fy * sy)};
+  const UT_Point next{static_cast<float>(first.x + sx), static_cast<float>(first.y + sy)};
+  UT_Point d0{}, d1{};
+  OB_WindowToDevicePoint(window, &d0, &first);
+  OB_WindowToDevicePoint(window, &d1, &next);
+  if (!(std::fabs(d1.x - d0.x) >= 10) || !(std::fabs(d1.y - d0.y) >= 10)) return false;
+  // The world length of the 2-pixel arms.
+  const float arm = static_cast<float>(2 * sx / std::fabs(d1.x - d0.x));
+  for (double i = fx; i <= lx; ++i)
+    for (double j = fy; j <= ly; ++j) {
+      const float x = static_cast<float>(ox + i * sx), y = static_cast<float>(oy + j * sy);
+      GridArm(ctx, colour, {x - arm, y}, {x + arm, y});
+      GridArm(ctx, colour, {x, y - arm}, {x, y + arm});
+    }
+  return true;
+}
+
+}  // namespace
+
 void WUI_DrawGrid(OB_Window* window, const UT_Point* ll, const UT_Point* ur) {
   AP_WindowData* data = AP_GetWindowData(window);
-  if (data == nullptr || data->WindowMode != 4 || !AP_GetGridVisible()) return;
+  if (data == nullptr || data->DrawingContext == nullptr || data->WindowMode != 4 ||
+      !AP_GetGridVisible())
+    return;
   // A spacing of 0 (or one that is not a number) has no grid points.
   float sx = AP_GetGridXSpace(), sy = AP_GetGridYSpace();
   if (!(sx > 0) || !(sy > 0)) return;
-  (void)ll;
-  (void)ur;
+  // Spacings and origin are page values: into world units, as the grid
+  // snap takes them.
+  UT_Point origin{AP_GetGridXOrigin(), AP_GetGridYOrigin()};
+  AP_ConvertUserLength(window, &sx, 0);
+  AP_ConvertUserLength(window, &sy, 0);
+  AP_ConvertUserPoint(window, &origin, 0);
+  float wx = sx, wy = sy;
+  AP_SheetToWorldLength(window, 0, &wx, sx);
+  AP_SheetToWorldLength(window, 0, &wy, sy);
+  UT_Point wo = origin;
+  AP_SheetToWorldPoint(window, 0, &wo, &origin);
+  wx = std::fabs(wx), wy = std::fabs(wy);
+  if (!(wx > 0) || !(wy > 0) || !std::isfinite(wx) || !std::isfinite(wy)) return;
+  // The box, or the whole window.
+  Box box{};
+  if (ll != nullptr && ur != nullptr) {
+    box = {std::min(ll->x, ur->x), std::min(ll->y, ur->y), std::max(ll->x, ur->x),
+           std::max(ll->y, ur->y)};
+  } else {
+    const OB_WindowProperties& p = window->properties;
+    const UT_Point a = World(window, 0, static_cast<float>(p.pixelHeight));
+    const UT_Point b = World(window, static_cast<float>(p.pixelWidth), 0);
+    box = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+  OB_ColorEntry* colour = nullptr;
+  OB_GetSelectColor(window, &colour);
+  DID_Context* ctx = data->DrawingContext;
+  const int face = AP_UsePlaneToFace(data->UsePlane);
+  if (face < 1 || face > 5) {
+    DrawLattice(window, ctx, colour, box, wo.x, wo.y, wx, wy);
+    return;
+  }
+  // Isometric: two lattices, the second shifted by half a cell, give the
+  // corners of the triangles.
+  const double c30 = std::cos(30.0 * 3.14159265358979323846 / 180.0);
+  const double ix = 2 * c30 * wy;
+  if (DrawLattice(window, ctx, colour, box, wo.x, wo.y, ix, wy))
+    DrawLattice(window, ctx, colour, box, wo.x + c30 * wy, wo.y + wy / 2, ix, wy);
 }
 
 void WUI_UpdateScrollBar(OB_Window* window, int axis, int restore) {
@@ -231,6 +313,13 @@ void WUI_UpdateScrollBar(OB_Window* window, int axis, int restore) {
   int page = 100;
   if (!(view >= d - 0.001f) && d > 0) page = std::max(1, static_cast<int>(view / d * 100 / 2)) / 2;
   int16_t* state = host->scroll + (horizontal ? 3 : 0);
+  // On demand, a bar shows only while the view leaves part of the extent
+  // out.
+  if (data->Options.ScrollBars == 2 && host->drawingWindow != nullptr) {
+    const int show = page != 100 ? 1 : 0;
+    WUI_ShowScrollBar(host->drawingWindow, axis, show);
+    host->barShown[horizontal ? 1 : 0] = show;
+  }
   if (restore) {
     position = state[1];
   } else {
@@ -243,8 +332,8 @@ void WUI_UpdateScrollBar(OB_Window* window, int axis, int restore) {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMin = 0;
-    info.nMax = 100;
+    info.nMin = kBarMinimum;
+    info.nMax = kBarMaximum;
     info.nPage = static_cast<UINT>(page);
     info.nPos = position;
     SetScrollInfo(host->drawingWindow, horizontal ? SB_HORZ : SB_VERT, &info, TRUE);
@@ -284,8 +373,38 @@ void PanPixels(OB_Window* window, float dx, float dy) {
 
 int WUI_ScrollView(OB_Window* window, int dxPercent, int dyPercent) {
   if (window == nullptr || (dxPercent == 0 && dyPercent == 0)) return 1;
+  AP_WindowData* data = AP_GetWindowData(window);
+  const WUI_HostWindow* host = data != nullptr ? data->HostWindow : nullptr;
   const OB_WindowProperties& p = window->properties;
-  PanPixels(window, dxPercent * p.pixelWidth / 100.0f, dyPercent * p.pixelHeight / 100.0f);
+  // A bar away from 0 moves by the percentage of its range (0..100), and
+  // the view follows it: a bar position is 1% of the fitted drawing's
+  // width. A bar at 0 pans by the percentage of the window's pixels.
+  float w = 0, fx = 0, fy = 0, min[2], max[2];
+  const bool fitted =
+      AP_GetDrawingExtent(window, min, max) &&
+      AP_ComputeViewForBox(window, min[0], min[1], max[0], max[1], 1, &w, &fx, &fy) && w > 0 &&
+      std::isfinite(w);
+  float cx = p.viewCenter[0], cy = p.viewCenter[1];
+  float px = 0, py = 0;
+  const int percent[2] = {dxPercent, dyPercent};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (percent[axis] == 0) continue;
+    const int position = host != nullptr ? host->scroll[axis == 0 ? 3 : 0] : 0;
+    if (position != 0 && fitted) {
+      const float positions = (kBarMaximum - kBarMinimum) * percent[axis] * 0.01f;
+      const float step = positions * w * 0.01f;
+      if (axis == 0)
+        cx += step;
+      else
+        cy -= step;
+    } else if (axis == 0) {
+      px = percent[axis] * p.pixelWidth / 100.0f;
+    } else {
+      py = percent[axis] * p.pixelHeight / 100.0f;
+    }
+  }
+  if (cx != p.viewCenter[0] || cy != p.viewCenter[1]) AP_SetView(window, nullptr, &cx, &cy);
+  if (px != 0 || py != 0) PanPixels(window, px, py);
   RepaintWhole(window);
   return 1;
 }

@@ -11,8 +11,11 @@
 
 #include "app/ap_dialogs.h"
 #include "app/ap_sheet.h"
+#include "foundation/ut_file.h"
+#include "foundation/ut_time.h"
 #include "model/ob_color.h"
 #include "tests/app/group_fixture.h"
+#include "tests/model/ob_kind_fixtures.h"
 
 namespace {
 
@@ -59,6 +62,60 @@ TEST_F(Groups, NamesThatCannotNameAGroupAreRefused) {
   EXPECT_EQ(AP_RenameGroup(window_, b, "b"), 1);
   EXPECT_EQ(AP_RenameGroup(window_, b, "b2"), 1);
   EXPECT_EQ(OB_FindGroup(sheet_, "b2"), b);
+}
+
+// A group type has to be one the profile definitions know, and none is
+// known here: every typed group is refused.
+TEST_F(Groups, AnUnknownGroupTypeIsRefused) {
+  for (int mode : {3, 4}) {
+    record_.WindowMode = mode;
+    OB_Group* made = reinterpret_cast<OB_Group*>(1);
+    EXPECT_EQ(AP_CreateGroup(sheet_, "typed", "foo", &made), 0) << mode;
+    EXPECT_EQ(UT_LastError, AP_ERR_GROUP_TYPE_UNKNOWN);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(OB_FindGroup(sheet_, "typed"), nullptr);
+  }
+  // An empty type is no type.
+  EXPECT_EQ(AP_CreateGroup(sheet_, "plain", "", nullptr), 1);
+}
+
+// A redline group carries the login name, the short date and the text, each
+// ended by its control mark.
+TEST_F(Groups, RedlineGroupsCarryTheCreationTag) {
+  ASSERT_EQ(record_.WindowMode, 3);
+  OB_Group* made = nullptr;
+  ASSERT_EQ(AP_CreateGroup(sheet_, "mark", nullptr, &made), 1);
+  char* user = UT_GetUserName();
+  char* date = UT_GetDateShort();
+  const std::string expected = std::string(user && *user ? user : "(NONE)") + '\x01' +
+                               (date ? date : "") + '\x02' + "Created redline object." + '\x03';
+  std::free(user);
+  std::free(date);
+  ASSERT_NE(made->properties.comment, nullptr);
+  EXPECT_EQ(std::string(made->properties.comment), expected);
+  EXPECT_EQ(made->properties.commentWord, 1);
+}
+
+// Texts measure the properties of the group they are put in.
+TEST_F(Groups, GroupingMeasuresTextsWithTheirNewGroup) {
+  OB_Group* a = OB_FindGroup(sheet_, "a");
+  ASSERT_TRUE(obtest::AddTextProperty(a, "rate", "12345678 litres"));
+  auto text = [&](const char* content) {
+    OB_Object* object = obtest::Append(sheet_, OB_KIND_TEXT, 10, 60);
+    std::free(object->record.text.content.text);
+    object->record.text.content.text = obtest::Wide(content);
+    OB_UpdateObjectExtent(object);
+    return object;
+  };
+  OB_Object* referring = text("at <rate>");
+  OB_Object* plain = text("at 12345678 litres");
+  auto width = [](OB_Object* o) { return o->record.text.extent[2] - o->record.text.extent[0]; };
+  ASSERT_GT(width(plain), 0);
+  EXPECT_LT(width(referring), width(plain));
+  void* objects[] = {referring};
+  ASSERT_EQ(AP_GroupObjects(window_, "a", nullptr, 1, objects, 1), 1);
+  EXPECT_EQ(referring->record.text.group, a);
+  EXPECT_FLOAT_EQ(width(referring), width(plain));
 }
 
 TEST_F(Groups, UniqueNamesFollowTheHighestNumber) {

@@ -3,6 +3,7 @@
 // passes, group creation and deletion, pop-up entries and openurl's rule.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "bsh/bsh.h"
 #include "commands/zx_commands.h"
 #include "model/ob_color.h"
+#include "model/ob_group.h"
+#include "model/ob_object.h"
 #include "tests/app/group_fixture.h"
 
 namespace {
@@ -177,24 +180,44 @@ TEST_F(GroupCommands, ChangeGroupPasses) {
 }
 
 TEST_F(GroupCommands, CreateAndDeleteGroups) {
-  EXPECT_EQ(Run("creategroup -group -type Hotspot"), 0);  // only in author windows
+  EXPECT_EQ(Run("creategroup -group"), 0);  // only in author windows
   record_.WindowMode = 4;
-  EXPECT_EQ(Run("creategroup -group -type Hotspot"), 1);
-  EXPECT_EQ(Run("creategroup -group -type Hotspot"), 1);
-  EXPECT_NE(OB_FindGroup(sheet_, "Hotspot"), nullptr);
-  EXPECT_EQ(AP_GetTargetGroup(sheet_), OB_FindGroup(sheet_, "Hotspot1"));
+  // No group type is known to the profile definitions.
+  EXPECT_EQ(Run("creategroup -group foo -type foo"), 0);
+  EXPECT_EQ(g_boxes.back(), "Create Group Error: Specified group type does not exist");
+  EXPECT_EQ(OB_FindGroup(sheet_, "foo"), nullptr);
+  // A change of target group with refresh clears the selection made under
+  // the old one first; without refresh the selection stays.
+  OB_Object** members = nullptr;
+  int count = 0;
+  ASSERT_EQ(OB_ListGroupObjects(OB_FindGroup(sheet_, "h"), &members, &count), 0);
+  ASSERT_GT(count, 0);
+  OB_Object* member = members[0];
+  std::free(members);
+  member->state |= OB_OBJECT_SELECTED;
+  EXPECT_EQ(AP_SetTargetGroup(window_, "h", 0), 1);
+  EXPECT_NE(member->state & OB_OBJECT_SELECTED, 0u);
+  EXPECT_EQ(AP_SetTargetGroup(window_, "h", 1), 1);  // no change
+  EXPECT_NE(member->state & OB_OBJECT_SELECTED, 0u);
+  EXPECT_EQ(AP_SetTargetGroup(window_, "g", 1), 1);
+  EXPECT_EQ(member->state & OB_OBJECT_SELECTED, 0u);
+  EXPECT_EQ(AP_SetTargetGroup(window_, nullptr, 0), 1);
+  EXPECT_EQ(Run("creategroup -group"), 1);
+  EXPECT_EQ(Run("creategroup -group"), 1);
+  EXPECT_NE(OB_FindGroup(sheet_, "group"), nullptr);
+  EXPECT_EQ(AP_GetTargetGroup(sheet_), OB_FindGroup(sheet_, "group1"));
   EXPECT_EQ(Run("creategroup -group none"), 0);
   EXPECT_EQ(g_boxes.back(), "Create Group Error: Specified group name is illegal");
   EXPECT_EQ(Run("creategroup -group g"), 0);
   EXPECT_EQ(g_boxes.back(), "Create Group Error: Specified group already exists");
   // The target group is refused and stays; others go.
-  EXPECT_EQ(Run("deletegroup -group Hotspot1"), 0);
+  EXPECT_EQ(Run("deletegroup -group group1"), 0);
   EXPECT_EQ(g_boxes.back(),
             "Delete Group Error: Specified group is a target group and cannot be deleted");
-  EXPECT_NE(OB_FindGroup(sheet_, "Hotspot1"), nullptr);
-  EXPECT_EQ(Run("deletegroup -group Hotspot"), 1);
-  EXPECT_EQ(OB_FindGroup(sheet_, "Hotspot"), nullptr);
-  EXPECT_EQ(Run("deletegroup -group Hotspot"), 0);
+  EXPECT_NE(OB_FindGroup(sheet_, "group1"), nullptr);
+  EXPECT_EQ(Run("deletegroup -group group"), 1);
+  EXPECT_EQ(OB_FindGroup(sheet_, "group"), nullptr);
+  EXPECT_EQ(Run("deletegroup -group group"), 0);
   EXPECT_EQ(g_boxes.back(), "Delete Group Error: Specified group does not exist");
   EXPECT_EQ(Run("deletegroup -sheet nosuch -group g"), 0);
   EXPECT_EQ(g_boxes.back(), "Delete Group Error: Specified sheet does not exist");

@@ -325,6 +325,33 @@ TEST_F(Markup, GroupRestrictsAndGroupnameSelects) {
   EXPECT_TRUE(OB_IsUndoEmpty(window_));
 }
 
+// Selecting a list or the last change takes those objects alone; only a
+// cleared selection carries over to the other members of their groups.
+TEST_F(Markup, ListSelectionsTakeTheirObjectsAlone) {
+  OB_Sheet* sheet = Open("LINE (0,0) (10,10);\nLINE (20,0) (30,10);\nLINE (40,0) (50,10);\n");
+  std::vector<OB_Object*> all = Objects(sheet);
+  void* members[2] = {all[0], all[1]};
+  ASSERT_EQ(AP_GroupObjects(window_, "g1", nullptr, 0, members, 2), 1);
+  const int policy = AP_GetGroupSelectionPolicy();
+  AP_SetGroupSelectionPolicy(1);
+  AP_ClearSelection(window_);
+  auto list = [](std::vector<OB_Object*> objects) {
+    auto** l = static_cast<OB_Object**>(std::calloc(objects.size(), sizeof(OB_Object*)));
+    std::copy(objects.begin(), objects.end(), l);
+    return l;
+  };
+  EXPECT_EQ(AP_SelectList(window_, list({all[0]}), 1), 1);
+  EXPECT_EQ(Selected(), std::vector<OB_Object*>{all[0]});
+  int count = -1;
+  EXPECT_EQ(AP_SelectLast(window_, &count), 1);  // the grouping: both members
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(Selected(), (std::vector<OB_Object*>{all[0], all[1]}));
+  // Clearing takes the group's other members along.
+  AP_ClearSelection(window_);
+  EXPECT_TRUE(Selected().empty());
+  AP_SetGroupSelectionPolicy(policy);
+}
+
 TEST_F(Markup, UndoRemovesTheLastMarkupOnly) {
   OB_Sheet* sheet = Open("LINE (0,0) (100,100);\n");
   const std::string start = Dump(sheet);

@@ -164,12 +164,36 @@ TEST(UtOption, FlagsAndPresence) {
   EXPECT_EQ(UT_HasOption("on", 2, nullptr, b.words.data()), 0);
 }
 
-TEST(UtOption, RemoveArgsTakesEachListedPositionOnce) {
-  Argv a({"c", "a", "b", "d", "e"});
-  UT_RemoveArgs(&a.argc, a.words.data(), 3, 1, 3, 9, 0);
-  EXPECT_EQ(a.Left(), (Argv::V{"c", "b", "e"}));
-  UT_RemoveArgs(&a.argc, a.words.data(), 0, 1);  // 0 ends the list first
-  EXPECT_EQ(a.argc, 3);
+// Positions are removed from the highest down, each listing once: a
+// position listed twice also takes the word that moved into its place.
+TEST(UtOption, RemoveArgsRemovesOncePerListing) {
+  Argv a({"c", "a", "b", "d"});
+  UT_RemoveArgs(&a.argc, a.words.data(), 1, 1, 0);
+  EXPECT_EQ(a.Left(), (Argv::V{"c", "d"}));
+  Argv b({"c", "a", "b", "d", "e"});
+  UT_RemoveArgs(&b.argc, b.words.data(), 3, 1, 3, 9, 0);  // 9 is beyond the words
+  EXPECT_EQ(b.Left(), (Argv::V{"c", "b"}));
+  UT_RemoveArgs(&b.argc, b.words.data(), 0, 1);  // 0 ends the list first
+  EXPECT_EQ(b.argc, 2);
+}
+
+// Every word is looked at, word 0 included: a vector whose first word is
+// the option (as a vector without its command word has) gives it up.
+TEST(UtOption, WordZeroIsLookedAtToo) {
+  Argv a({"-on", "x"});
+  EXPECT_EQ(UT_TakeFlag("on", 2, &a.argc, a.words.data()), 1);
+  EXPECT_EQ(a.Left(), Argv::V{"x"});
+  Argv b({"-page", "3", "-pair", "1", "2", "-list", "a", "b"});
+  int page = 0;
+  EXPECT_EQ(UT_GetOption("%d", "page", 2, &page, 0, &b.argc, b.words.data()), 1);
+  EXPECT_EQ(page, 3);
+  float x = 0, y = 0;
+  EXPECT_EQ(UT_GetOptionPair("%f", "pair", 2, &x, &y, 0, &b.argc, b.words.data()), 1);
+  EXPECT_EQ(y, 2.0f);
+  char** list = nullptr;
+  EXPECT_EQ(UT_GetOptionList("list", 2, &list, &b.argc, b.words.data()), 1);
+  EXPECT_EQ(b.argc, 0);
+  UT_StrArrayFree(&list);
 }
 
 }  // namespace

@@ -194,11 +194,15 @@ std::string ReadFrom(int fd, const std::string& until, bool* closed = nullptr, i
   return text;
 }
 
-// A loopback socket listening on a port the system chose, or -1.
-int ListenAnyPort(int* port) {
+// A loopback socket listening on the wanted port, or on one the system
+// chose (wanted 0); -1 when it cannot listen.
+int ListenAnyPort(int* port, int wanted = 0) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  if (wanted != 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a{};
   a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(wanted));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t n = sizeof a;
   if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0 ||
@@ -375,22 +379,35 @@ TEST(HostLinks, ALinkThatCannotBeMadeIsAFailure) {
   EXPECT_NE(access(stray.c_str(), F_OK), 0);  // nothing was made there
 }
 
-TEST(HostLinks, ApiClientConnectsAndAnswers) {
+// plotwing as the API client of a peer listening on the port: the peer's
+// command, ended by the terminator, is answered with the count of sheets
+// (the drawing and its new redline sheet). False when the port is taken.
+bool ClientAnswers(int wanted, const std::string& terminator) {
   Config config;
   int port = 0;
-  const int listener = ListenAnyPort(&port);
-  ASSERT_GE(listener, 0);
+  const int listener = ListenAnyPort(&port, wanted);
+  if (listener < 0) return false;
   Live host(PW_HOST_PROGRAM, {"--headless", "--api-client", std::to_string(port), kDrawing},
             {config.Env()});
   pollfd p{listener, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 20000), 1);
+  EXPECT_EQ(poll(&p, 1, 20000), 1);
   const int peer = accept(listener, nullptr, nullptr);
   close(listener);
   EXPECT_EQ(API_HandshakeListening(peer, kSecret), 1);
-  SendAll(peer, "querycount -sheets;");
-  EXPECT_EQ(ReadFrom(peer, "!0!"), "2!0!");  // the drawing and its new redline sheet
+  SendAll(peer, "querycount -sheets" + terminator);
+  EXPECT_EQ(ReadFrom(peer, "!0!"), "2!0!");
   close(peer);
   EXPECT_EQ(host.Wait(), 0);
+  return true;
+}
+
+TEST(HostLinks, ApiClientConnectsAndAnswers) {
+  ASSERT_TRUE(ClientAnswers(0, ";"));
+}
+
+// A client link to the console's port reads commands ended by a line feed.
+TEST(HostLinks, ApiClientOnTheConsolePortReadsLines) {
+  if (!ClientAnswers(2741, "\n")) GTEST_SKIP() << "port 2741 is in use on this machine";
 }
 
 TEST(HostLinks, ConsoleRepliesOnStandardOutput) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -241,6 +242,38 @@ TEST(HostRedline, MarkupIsRedAndSavedAsTheNextNumberedFile) {
   run("again.png", {"--run", "addline -xy 0 0 -xy 20 20 -noloop", "--run", "saveredlining"});
   EXPECT_TRUE(fs::exists(dir / "diagram_clear.002"));
   EXPECT_EQ(Bytes(dir / "diagram_clear.001"), first);
+  fs::remove_all(dir);
+}
+
+// The group a mark-up makes carries the creation tag into the saved file:
+// the login name, the short date (month/day/two-digit year) and the text,
+// each ended by its control mark.
+TEST(HostRedline, SavedMarkupCarriesTheCreationTag) {
+  char pattern[] = "/tmp/pw-host-redline-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  fs::create_directory(dir / "pictora");
+  fs::copy_file(fs::path(PW_TEST_SOURCE_DIR) / "adjacent.cgm", dir / "adjacent.cgm");
+  const HostResult r = RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--run",
+                                "addtext -text Hello -xy 10 20 -noloop", "--run", "saveredlining",
+                                (dir / "adjacent.cgm").string()},
+                               {"PICTORA=" + (dir / "pictora").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string saved = Bytes(dir / "adjacent.001");
+  const size_t text = saved.find(
+      "\x02"
+      "Created redline object.\x03");
+  ASSERT_NE(text, std::string::npos);
+  const size_t mark = saved.rfind('\x01', text);
+  ASSERT_NE(mark, std::string::npos);
+  int month = 0, day = 0, year = 0;
+  char end = 0;
+  ASSERT_EQ(std::sscanf(saved.substr(mark + 1, text - mark - 1).c_str(), "%d/%d/%d%c", &month, &day,
+                        &year, &end),
+            3)
+      << saved.substr(mark + 1, text - mark - 1);
+  EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0 && year <= 99);
+  EXPECT_EQ(text - mark - 1, std::to_string(month).size() + std::to_string(day).size() + 4);
   fs::remove_all(dir);
 }
 

@@ -3,16 +3,20 @@
 // solid area on one line as a line, texts as wide as their orientation
 // vectors say, print-area saves (a callout with its arrow head and halos;
 // scaled markers beside a callout) that, opened again, show what the
-// window showed, and version-1 saves of texts that show group properties.
-// Each drawing is also saved in binary and in clear text and
+// window showed, version-1 saves of texts that show group properties,
+// symbols sized height first and turned with the picture, and a pan of a
+// zoomed view that moves with the scroll bar. Each drawing is also saved in binary and in clear text and
 // opened again, to the same pixels.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host/host_picture.h"
@@ -59,6 +63,8 @@ class HostRender : public ::testing::Test {
     const std::string png = (dir_ / ("shot" + std::to_string(++runs_) + ".png")).string();
     const fs::path settings = dir_ / ("pictora" + std::to_string(runs_));
     fs::create_directory(settings);
+    if (!symbols_.empty()) fs::create_directory(settings / "symbol");
+    for (const auto& [name, text] : symbols_) std::ofstream(settings / "symbol" / name) << text;
     std::vector<std::string> args = {"--headless",
                                      "--plugin",
                                      PW_PLUGIN_LIBRARY,
@@ -100,6 +106,8 @@ class HostRender : public ::testing::Test {
 
   fs::path dir_;
   int runs_ = 0;
+  // Symbol libraries (name, metafile) each run finds in its symbol folder.
+  std::vector<std::pair<std::string, std::string>> symbols_;
 };
 
 // Rows of the colour in the column x.
@@ -109,12 +117,12 @@ int Rows(const Picture& p, int x, uint32_t colour) {
   return rows;
 }
 
-// {left, top, right, bottom} of the black ink, -1 without ink.
-std::vector<int> InkBox(const Picture& p) {
+// {left, top, right, bottom} of the pixels of one colour, -1 without any.
+std::vector<int> ColourBox(const Picture& p, uint32_t colour) {
   std::vector<int> box{-1, -1, -1, -1};
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
-      if (p.at(x, y) != kBlack) continue;
+      if (p.at(x, y) != colour) continue;
       if (box[0] < 0 || x < box[0]) box[0] = x;
       if (box[1] < 0 || y < box[1]) box[1] = y;
       box[2] = std::max(box[2], x);
@@ -123,7 +131,92 @@ std::vector<int> InkBox(const Picture& p) {
   return box;
 }
 
+// The same for the black ink.
+std::vector<int> InkBox(const Picture& p) {
+  return ColourBox(p, kBlack);
+}
+
 }  // namespace
+
+// A symbol is as high and as wide as SYMBOL SIZE says, height first, also
+// after the drawing was saved and opened again; and in a picture whose y
+// axis runs down, a symbol given the orientation (0, 1) (1, 0) turns with
+// the picture as a polygon of the same shape does.
+TEST_F(HostRender, SymbolsTakeTheirSizeHeightFirstAndTurnWithThePicture) {
+  constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+  // A square whose upper half is red and lower half blue.
+  symbols_ = {{"halves.cgm",
+               "BEGMF \"lib\";\nMFVERSION 1;\nVDCTYPE real;\nBEGPIC \"s\";\nVDCEXT 0 0 10 10;\n"
+               "BEGPICBODY;\nINTSTYLE solid;\nFILLCOLR 4;\nRECT (0, 0) (10, 5);\nFILLCOLR 2;\n"
+               "RECT (0, 5) (10, 10);\nENDPIC;\nENDMF;\n"}};
+  auto drawing = [&](const std::string& name, const std::string& extent, const std::string& body) {
+    return Write(name,
+                 "BEGMF \"d\";\nMFVERSION 4;\nVDCTYPE real;\nSYMBOLLIBLIST \"halves.cgm\";\n"
+                 "BEGPIC \"p\";\nVDCEXT " +
+                     extent +
+                     ";\nBEGPICBODY;\nLINECOLR 3;\nLINE (0, 0) (1000, 0) (1000, 1000) "
+                     "(0, 1000) (0, 0);\nSYMBOLLIBINDEX 1;\n" +
+                     body + "ENDPIC;\nENDMF;\n");
+  };
+  const std::string wide =
+      drawing("wide.cgm", "0 0 1000 1000", "SYMBOLSIZE BOTH 100.0 400.0;\nSYMBOL 1 (500, 500);\n");
+  const Picture p = Show(wide, 400);
+  const std::vector<int> red = ColourBox(p, kRed), blue = ColourBox(p, kBlue);
+  ASSERT_GE(red[0], 0);
+  ASSERT_GE(blue[0], 0);
+  const int width = std::max(red[2], blue[2]) - std::min(red[0], blue[0]) + 1;
+  const int height = std::max(red[3], blue[3]) - std::min(red[1], blue[1]) + 1;
+  EXPECT_NEAR(double(width) / height, 4.0, 0.2) << width << " x " << height;
+  EXPECT_LT(red[3], blue[1]);  // upright: red above blue
+  ExpectSameAfterSaving(wide, 400);
+
+  // The picture's y axis runs down: the polygon pair and the symbol both
+  // show red below blue.
+  const std::string down =
+      drawing("down.cgm", "0 1000 1000 0",
+              "INTSTYLE solid;\nFILLCOLR 4;\nRECT (600, 500) (800, 600);\nFILLCOLR 2;\n"
+              "RECT (600, 600) (800, 700);\nSYMBOLSIZE BOTH 200.0 200.0;\n"
+              "SYMBOLORI 0 1 1 0;\nSYMBOL 1 (200, 500);\n");
+  const Picture d = Show(down, 400);
+  auto below = [&](int x0, int x1) {
+    Picture half = d;
+    for (int y = 0; y < half.height; ++y)
+      for (int x = 0; x < half.width; ++x)
+        if (x < x0 || x >= x1) half.pixels[size_t(y) * half.width + x] = kWhite;
+    const std::vector<int> r = ColourBox(half, kRed), b = ColourBox(half, kBlue);
+    return r[0] >= 0 && b[0] >= 0 && r[1] > b[3];
+  };
+  EXPECT_TRUE(below(200, 400));  // the polygons, right of the middle
+  EXPECT_TRUE(below(0, 200));    // the symbol, left of it
+}
+
+// A pan step of a zoomed view moves the scroll bar by that part of its
+// range, and the view with it: a tenth of the fitted drawing's width, not a
+// tenth of the (four times narrower) view.
+TEST_F(HostRender, PanningAZoomedViewMovesWithTheScrollBar) {
+  const std::string drawing =
+      Write("pan.cgm", Metafile("LINECOLR 1;\nLINE (10, 10) (90, 90);\n", 1000));
+  const fs::path settings = dir_ / "pictora-pan";
+  fs::create_directory(settings);
+  const HostResult r =
+      RunHost({"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "400x400", "--run",
+               "queryzoombox", "--run", "zoom -in", "--run", "zoom -in", "--run", "queryzoombox",
+               "--run", "pan -left -increment 0.1", "--run", "queryzoombox", drawing},
+              {"PICTORA=" + settings.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<double>> boxes;
+  for (size_t at = 0; (at = r.out.find("reply \"", at)) != std::string::npos; at += 7) {
+    std::istringstream words(r.out.substr(at + 7, r.out.find('"', at + 7) - at - 7));
+    std::vector<double> box(4);
+    if (words >> box[0] >> box[1] >> box[2] >> box[3]) boxes.push_back(box);
+  }
+  ASSERT_EQ(boxes.size(), 3u) << r.out;
+  const double fitted = boxes[0][2] - boxes[0][0], zoomed = boxes[1][2] - boxes[1][0];
+  ASSERT_LT(zoomed, fitted / 2);
+  const double moved = ((boxes[2][0] + boxes[2][2]) - (boxes[1][0] + boxes[1][2])) / 2;
+  EXPECT_NEAR(std::fabs(moved), 0.1 * fitted, 0.02 * fitted) << moved;
+  EXPECT_NEAR(boxes[2][2] - boxes[2][0], zoomed, 1e-3 * zoomed);
+}
 
 TEST_F(HostRender, LinesWithoutWidthAreOnePixelAtEveryExtentAndViewSize) {
   for (int extent : {100, 1000})

@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cgmgen/cgmw_core.h"
 #include "cgmgen/cgmw_tables.h"
 #include "foundation/ut_pool.h"
 #include "loader/ob_load.h"
@@ -1021,15 +1023,23 @@ TEST_F(LoadTest, ZeroLengthSymbolOrientationKeepsTheLastDirection) {
 
 namespace {
 
-TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
+// The library sheet "gear" in the window the loader looks in; null when it
+// cannot be made.
+OB_Sheet* GearLibrary() {
   OB_Window* window = nullptr;
-  ASSERT_EQ(OB_CreateWindow(&window), 0);
+  if (OB_CreateWindow(&window) != 0) return nullptr;
   window->properties.name = strdup("main_app_window");
   OB_SheetProperties props{};
   props.type = OB_SHEET_LIBRARY;
   props.scale = 1.0f;
   OB_Sheet* library = OB_NewSheet(&props);
-  ASSERT_EQ(OB_AttachLibrarySheet(window, library, "parts.cgm", "gear"), 0);
+  if (!library || OB_AttachLibrarySheet(window, library, "parts.cgm", "gear") != 0) return nullptr;
+  return library;
+}
+
+TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
+  OB_Sheet* library = GearLibrary();
+  ASSERT_NE(library, nullptr);
   Crafted cgm(Metafile("SYMBOLLIBLIST \"bolt\" \"gear\";\n",
                        "SYMBOLLIBINDEX 2;\nSYMBOLCOLR 2;\nSYMBOL 1 (0,0) (5,5);\n"
                        "SYMBOL 1 (9,9);\nSYMBOLLIBINDEX 1;\nSYMBOL 1 (3,3);\n"));
@@ -1046,6 +1056,83 @@ TEST_F(LoadTest, SymbolElementsPlaceOneInstancePerPointFromTheLibrarySheet) {
   EXPECT_EQ(static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(objects[2]))->display.color,
             nullptr);
   EXPECT_EQ(ZXK_GetLoadContext()->dropped[CGM_E_SYMBOL], 1);
+}
+
+// SYMBOL SIZE carries the height before the width, whatever the indicator;
+// SYMBOL ORIENTATION turns with the picture's axes as the points do, so a
+// picture whose y axis runs down turns the symbol's up vector down too.
+TEST_F(LoadTest, SymbolSizeReadsHeightThenWidthAndOrientationFollowsThePictureAxes) {
+  OB_Sheet* library = GearLibrary();
+  ASSERT_NE(library, nullptr);
+  const float box[4] = {0, 0, 10, 10};
+  std::memcpy(library->extent, box, sizeof box);
+  struct Case {
+    const char* extent;
+    const char* body;
+    float xScale, yScale, up[2], base[2];
+    int indicator;
+  };
+  const Case cases[] = {
+      {"0 0 1000 1000", "SYMBOLSIZE both 100 400;\n", 40, 10, {0, 1}, {1, 0}, 2},
+      {"0 0 1000 1000", "SYMBOLSIZE height 30 50;\n", 5, 3, {0, 1}, {1, 0}, 0},
+      {"0 0 1000 1000", "SYMBOLSIZE width 70 20;\nSYMBOLORI 0 5 5 0;\n", 2, 7, {0, 1}, {1, 0}, 1},
+      {"0 1000 1000 0", "SYMBOLORI 0 5 5 0;\n", 0, 0, {0, -1}, {1, 0}, 0},
+      {"1000 0 0 1000", "SYMBOLORI 3 4 4 -3;\n", 0, 0, {-0.6f, 0.8f}, {-0.8f, -0.6f}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.extent) + " " + c.body);
+    Crafted cgm(std::string("BEGMF \"t\";\nMFVERSION 1;\nVDCTYPE integer;\n") +
+                "SYMBOLLIBLIST \"gear\";\nBEGPIC \"p\";\nVDCEXT " + c.extent + ";\nBEGPICBODY;\n" +
+                c.body + "SYMBOL 1 (500,500);\nENDPIC;\nENDMF;\n");
+    OB_RemoveAllObjects(sheet_);
+    ASSERT_EQ(zxktest::LoadAll(cgm.file.path(), sheet_), 0);
+    auto objects = Objects(sheet_);
+    ASSERT_EQ(objects.size(), 1u);
+    auto* instance = static_cast<HV_SymbolInstanceObject*>(OB_KindRecord(objects[0]));
+    EXPECT_EQ(sheet_->metafileState->symbolSizeIndicator, c.indicator);
+    EXPECT_FLOAT_EQ(instance->xScale, c.xScale);
+    EXPECT_FLOAT_EQ(instance->yScale, c.yScale);
+    EXPECT_NEAR(instance->upVector[0], c.up[0], 1e-6);
+    EXPECT_NEAR(instance->upVector[1], c.up[1], 1e-6);
+    EXPECT_NEAR(instance->baseVector[0], c.base[0], 1e-6);
+    EXPECT_NEAR(instance->baseVector[1], c.base[1], 1e-6);
+  }
+}
+
+// TEXT ALIGNMENT values beyond the known alignments (only a binary
+// metafile can carry them) are the normal alignment, 0.
+TEST_F(LoadTest, TextAlignmentsOutOfRangeAreStoredAsNormal) {
+  const int cases[][4] = {{7, 9, 0, 0}, {4, 6, 4, 6}, {-1, 0, 0, 0}, {1, 7, 1, 0}, {5, 3, 0, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c[0]) + " " + std::to_string(c[1]));
+    const std::string path = cvttest::TempPath("align");
+    // The writer keeps to the known values: the element's bytes by hand,
+    // two 16-bit enumerations and two fixed-point reals of 0.5.
+    ASSERT_TRUE(cvttest::WriteMetafile(path, cvttest::BINARY, 0, [&] {
+      const unsigned char bytes[12] = {static_cast<unsigned char>(c[0] >> 8),
+                                       static_cast<unsigned char>(c[0]),
+                                       static_cast<unsigned char>(c[1] >> 8),
+                                       static_cast<unsigned char>(c[1]),
+                                       0,
+                                       0,
+                                       0x80,
+                                       0,
+                                       0,
+                                       0,
+                                       0x80,
+                                       0};
+      CGMW_ElementState st{};
+      st.code = CGM_E_TEXTALIGN;
+      st.total = sizeof bytes;
+      return CGMW_BeginElement(&st) == 0 && CGMW_PutRawBytes(&st, bytes, sizeof bytes) == 0 &&
+             CGMW_EndElement(&st) == 0;
+    }));
+    ASSERT_EQ(zxktest::LoadAll(path, sheet_), 0);
+    EXPECT_EQ(sheet_->metafileState->text.hAlign, c[2]);
+    EXPECT_EQ(sheet_->metafileState->text.vAlign, c[3]);
+    EXPECT_FLOAT_EQ(sheet_->metafileState->text.contHAlign, 0.5f);
+    std::remove(path.c_str());
+  }
 }
 
 // Markers measure against their picture's VDC size when the picture ends:

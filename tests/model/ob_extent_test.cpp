@@ -458,12 +458,7 @@ TEST_F(ExtentTest, TextIsMeasuredWithItsPropertyValue) {
   gp.name = const_cast<char*>("pump");
   OB_Group* group = nullptr;
   ASSERT_EQ(OB_AddGroup(sheet, &gp, &group), 0);
-  TA_Definition* rate = nullptr;
-  const char* value[] = {"12345678 litres", nullptr};
-  ASSERT_EQ(TA_Define("rate", "text", value, nullptr, nullptr, &rate), 1);
-  OB_GroupProperty* property = nullptr;
-  ASSERT_EQ(OB_AddGroupProperty(group, rate, &property), 0);
-  TA_FreeDefinition(rate, TA_MASK_ALL, 1);
+  ASSERT_TRUE(obtest::AddTextProperty(group, "rate", "12345678 litres"));
 
   OB_Object* referring = Append(sheet, OB_KIND_TEXT, 0, 0);
   OB_Object* plain = Append(sheet, OB_KIND_TEXT, 0, 0);

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "model/ob_app.h"
+#include "model/ob_group_property.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
+#include "model/ob_template.h"
 #include "raster/img_image.h"
 
 namespace obtest {
@@ -174,6 +176,17 @@ inline OB_Object* Add(void* container, OB_Sheet* sheet, int kind, float x, float
 
 inline OB_Object* Append(OB_Sheet* sheet, int kind, float x = 0, float y = 0) {
   return Add(sheet, sheet, kind, x, y, sheet->objects.tail);
+}
+
+// Gives the group a text property of that value; true when it was added.
+inline bool AddTextProperty(OB_Group* group, const char* name, const char* value) {
+  TA_Definition* definition = nullptr;
+  const char* values[] = {value, nullptr};
+  if (TA_Define(name, "text", values, nullptr, nullptr, &definition) != 1) return false;
+  OB_GroupProperty* property = nullptr;
+  const bool added = OB_AddGroupProperty(group, definition, &property) == 0;
+  TA_FreeDefinition(definition, TA_MASK_ALL, 1);
+  return added;
 }
 
 }  // namespace obtest

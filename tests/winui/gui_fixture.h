@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "app/ap_opencgm.h"
 #include "app/ap_startup.h"
 #include "app/ap_state.h"
@@ -15,7 +18,9 @@
 #include "model/ob_window.h"
 #include "platform/win32/gdi_api.h"
 #include "platform/win32/user_api.h"
+#include "platform/win32/win_window.h"
 #include "winui/wui_host.h"
+#include "winui/wui_repaint.h"
 #include "winui/wui_startup.h"
 
 namespace guitest {
@@ -62,6 +67,24 @@ inline OB_Sheet* OpenDrawing(OB_Window* window, const char* path) {
   if (AP_OpenCgmSheet(&open) != 1 || sheet == nullptr) return nullptr;
   OB_SetTargetSheet(sheet);
   return sheet;
+}
+
+// Paints the window as its window procedure does in the plug-in.
+inline void Paint(HWND native) {
+  HDC dc = GetDC(native);
+  WUI_PaintWindow(native, dc, 0);
+  ReleaseDC(native, dc);
+}
+
+// The window's pixels row after row, 0x00RRGGBB; none when they cannot be
+// read.
+inline std::vector<uint32_t> Pixels(HWND native) {
+  GdiPixels p{};
+  std::vector<uint32_t> out;
+  if (!WinGetWindowPixels(native, &p)) return out;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) out.push_back(p.pixels[y * p.stride + x] & 0xFFFFFF);
+  return out;
 }
 
 // Exit as the plug-in ends the application.

@@ -20,7 +20,9 @@
 #include "app/ap_dialogs.h"
 #include "app/ap_event.h"
 #include "app/ap_group.h"
+#include "app/ap_records.h"
 #include "app/ap_sheet.h"
+#include "app/ap_state.h"
 #include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "interact/ap_prompt.h"
@@ -53,6 +55,18 @@ uint32_t Pixel(HWND window, int x, int y) {
   GdiPixels p{};
   EXPECT_TRUE(WinGetWindowPixels(window, &p));
   return p.pixels[static_cast<size_t>(y) * p.stride + x] & 0xFFFFFF;
+}
+
+// Makes a module of the test's own the instance whose cursor resources are
+// the plug-in's pictures; the instance before it.
+HINSTANCE UseModuleCursors() {
+  HINSTANCE saved = nullptr;
+  WUI_GetInstanceHandle(&saved);
+  static int module_word = 0;
+  const auto instance = reinterpret_cast<HINSTANCE>(&module_word);
+  WUI_SetInstanceHandle(instance);
+  EXPECT_EQ(WUI_AddCursorResources(instance), 1);
+  return saved;
 }
 
 class Canvas : public testing::Test {
@@ -223,16 +237,50 @@ TEST_F(Canvas, CursorKindsUseTheirTableEntries) {
   AP_FreeCursors();
 }
 
+// While a prompt runs, each move of the pointer keeps the prompt's cursor
+// over its window and the arrow (kind 0) elsewhere.
+TEST_F(Canvas, MotionKeepsThePromptCursorOverItsWindow) {
+  const HINSTANCE saved = UseModuleCursors();
+  AP_LoadCursors();
+  // The pencil (kind 4) is one of the module's own pictures.
+  void* pencil = nullptr;
+  void* arrow = nullptr;
+  AP_GetSlotCursor(10, &pencil);
+  AP_GetSlotCursor(3, &arrow);
+  ASSERT_NE(pencil, arrow);
+  UT_IPoint points[2] = {};
+  UT_IPoint* kept = prompt_->DevicePoints;
+  if (kept == nullptr) prompt_->DevicePoints = points;
+  prompt_->CursorKind = 4;
+  AP_SetPromptActive(1, prompt_);
+  EVT_Window* events = AP_GetWindowData(window_)->EventWindow;
+  ASSERT_NE(events, nullptr);
+  auto move = [&](int x, int y) {
+    EVT_Event ev{};
+    ev.type = EVT_MOTION;
+    ev.x = x;
+    ev.y = y;
+    ev.nativeWindow = host_->child;
+    EVT_DispatchToHandlers(events, &ev);
+    return reinterpret_cast<void*>(GetClassLongPtrA(host_->child, GCLP_HCURSOR));
+  };
+  EXPECT_EQ(move(20, 30), pencil);
+  EXPECT_EQ(move(-40, 30), arrow);
+  EXPECT_EQ(move(199, 149), pencil);
+  AP_SetPromptActive(0, nullptr);
+  WSYS_SetWindowCursor(prompt_, 0);
+  const void* before = reinterpret_cast<void*>(GetClassLongPtrA(host_->child, GCLP_HCURSOR));
+  EXPECT_EQ(move(20, 30), before);  // no prompt: the cursor stays as it is
+  prompt_->DevicePoints = kept;
+  AP_FreeCursors();
+  WUI_SetInstanceHandle(saved);
+}
+
 // The plug-in's own pictures are its cursor resources: every kind that
 // names one loads a 16 x 16 picture with its hot spot inside, the hand's
 // at its finger tip.
 TEST_F(Canvas, TheModulesCursorPicturesLoad) {
-  HINSTANCE saved = nullptr;
-  WUI_GetInstanceHandle(&saved);
-  static int module_word = 0;
-  const auto instance = reinterpret_cast<HINSTANCE>(&module_word);
-  WUI_SetInstanceHandle(instance);
-  ASSERT_EQ(WUI_AddCursorResources(instance), 1);
+  const HINSTANCE saved = UseModuleCursors();
   for (int kind : {2, 3, 5, 7, 8, 9, 10}) {
     void* cursor = nullptr;
     ASSERT_EQ(WSYS_LoadCursor(kind, &cursor), 1) << kind;

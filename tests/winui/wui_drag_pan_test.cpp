@@ -44,19 +44,8 @@ class WuiDragPan : public ::testing::Test {
     AP_SetAllTargetSlots(window_);
     return guitest::OpenDrawing(window_, path.c_str()) != nullptr;
   }
-  void Paint() {
-    HDC dc = GetDC(host_->child);
-    WUI_PaintWindow(host_->child, dc, 0);
-    ReleaseDC(host_->child, dc);
-  }
-  std::vector<uint32_t> Pixels() {
-    GdiPixels p{};
-    std::vector<uint32_t> out;
-    if (!WinGetWindowPixels(host_->child, &p)) return out;
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) out.push_back(p.pixels[y * p.stride + x] & 0xFFFFFF);
-    return out;
-  }
+  void Paint() { guitest::Paint(host_->child); }
+  std::vector<uint32_t> Pixels() { return guitest::Pixels(host_->child); }
   void PutPixels(const std::vector<uint32_t>& in) {
     GdiPixels p{};
     ASSERT_TRUE(WinGetWindowPixels(host_->child, &p));

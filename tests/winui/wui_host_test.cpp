@@ -18,14 +18,17 @@
 #include "app/ap_state.h"
 #include "app/ap_target.h"
 #include "app/ap_window.h"
+#include "app/api_toolkit.h"
 #include "foundation/ut_file.h"
 #include "foundation/wsys.h"
 #include "geom/hitrgn.h"
 #include "model/ob_app.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
+#include "platform/win32/win_sockets.h"
 #include "platform/win32/win_window.h"
 #include "tests/winui/gui_fixture.h"
+#include "winui/wui_console.h"
 #include "winui/wui_hooks.h"
 #include "winui/wui_messages.h"
 
@@ -566,6 +569,38 @@ TEST_F(WuiHost, AWaitingTransferHandlesMessagesAndKeepsItsWindow) {
   *WSYS_GetHookTable() = hooks;
   // Once the wait is over the window closes as ever.
   EXPECT_EQ(AP_CloseWindow(window), 1);
+}
+
+// A host name that does not resolve gives its connection entry back:
+// attempts after the table's size still find a free entry.
+TEST(WuiApiConnect, AnUnresolvableHostFreesItsConnection) {
+  ASSERT_NE(guitest::StartUp(), nullptr);
+  char pattern[] = "/tmp/pw_wui_apiXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  std::filesystem::create_directory(dir + "/plotwing");
+  std::ofstream(dir + "/plotwing/api.secret") << "a-secret-for-the-test\n";
+  std::filesystem::permissions(
+      dir + "/plotwing/api.secret",
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string keep = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  winsock::WSADATA sockets;
+  ASSERT_EQ(winsock::WSAStartup(MAKEWORD(1, 1), &sockets), 0);
+  // Digits and dots that make no address: refused without asking a server.
+  for (int i = 0; i < API_MAX_CONNECTIONS + 10; ++i)
+    ASSERT_EQ(WUI_ApiConnect("999.1.1.1", 5, nullptr), nullptr) << i;
+  const int handle = API_AllocConnection();
+  EXPECT_GE(handle, 0);
+  if (handle >= 0) API_Deallocate(handle);
+  winsock::WSACleanup();
+  if (saved)
+    setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(dir);
+  guitest::Exit();
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "app/ap_window.h"
 #include "commands/zx_commands.h"
 #include "foundation/wsys.h"
+#include "interact/ap_prompt.h"
+#include "interact/ap_prompt_loop.h"
 #include "model/ob_window.h"
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
@@ -94,13 +96,10 @@ class WuiMagnifier : public ::testing::Test {
   WUI_HostWindow* Host() { return AP_GetWindowData(window_)->HostWindow; }
   static std::vector<uint32_t> Pixels(HWND native, int* width, int* height) {
     GdiPixels p{};
-    std::vector<uint32_t> out;
-    if (!WinGetWindowPixels(native, &p)) return out;
+    if (!WinGetWindowPixels(native, &p)) return {};
     *width = p.width;
     *height = p.height;
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) out.push_back(p.pixels[y * p.stride + x] & 0xFFFFFF);
-    return out;
+    return guitest::Pixels(native);
   }
 
   guitest::HostWindows* host_ = nullptr;
@@ -255,6 +254,47 @@ TEST_F(WuiMagnifier, DragPanShowsTheNewView) {
   int differ = 0;
   for (size_t i = 0; i < dragged.size(); ++i) differ += dragged[i] != repainted[i];
   EXPECT_LT(differ, ww * wh / 200) << differ;
+}
+
+// Each move of the magnifier's feedback checks the memory first: a raster
+// magnifier whose magnified picture is too large gives way to the vector
+// kind when its own raster fits, and nothing moves when it does not; a
+// vector magnifier with its bitmap to make needs its raster to fit.
+TEST_F(WuiMagnifier, FeedbackChecksTheMemoryOnEveryMove) {
+  AP_WindowData* data = AP_GetWindowData(window_);
+  UT_IPoint cursor[2] = {{300, 200}, {300, 200}};
+  PromptContext prompt{};
+  prompt.Window = window_;
+  prompt.DevicePoints = cursor;
+  AP_SetMagnifierMaxMeg(1);
+  struct Case {
+    const char* name;
+    int type, flags, width, height;
+    int typeAfter, flagsAfter;  // -1: the vector magnifier's own business
+  } cases[] = {
+      {"raster too large, own raster fits: vector", 1, AP_MAGNIFIER_RETAKE, 200, 150, 0, -1},
+      {"raster too large, own raster too: nothing", 1, AP_MAGNIFIER_REPAINTED, 4000, 4000, 1,
+       AP_MAGNIFIER_REPAINTED},
+      {"vector bitmap too large: nothing", 0, AP_MAGNIFIER_REMAKE, 4000, 4000, 0,
+       AP_MAGNIFIER_REMAKE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AP_SetMagnifierType(c.type);
+    data->WindowFlags = c.flags;
+    data->MagnifierBufferScale = 1000;  // far beyond a megabyte magnified
+    data->MagnifierBufferWidth = c.width;
+    data->MagnifierBufferHeight = c.height;
+    AP_MagnifierFeedback(&prompt);
+    EXPECT_EQ(AP_GetMagnifierType(), c.typeAfter);
+    const int flags =
+        data->WindowFlags & (AP_MAGNIFIER_RETAKE | AP_MAGNIFIER_REMAKE | AP_MAGNIFIER_REPAINTED);
+    if (c.flagsAfter >= 0) {
+      EXPECT_EQ(flags, c.flagsAfter);
+    }
+  }
+  data->WindowFlags = 0;
+  AP_SetMagnifierType(0);
 }
 
 }  // namespace

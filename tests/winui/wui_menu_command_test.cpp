@@ -12,6 +12,7 @@
 #include "app/ap_target.h"
 #include "foundation/wsys.h"
 #include "tests/winui/gui_fixture.h"
+#include "winui/wui_host.h"
 
 namespace {
 
@@ -38,6 +39,14 @@ TEST(WuiMenuCommand, MenuCommandsTargetTheirWindowAndExitAfterTheText) {
   EXPECT_EQ(AP_GetTargetMode(), 4);
   AP_GetTargetWindow(&target, nullptr);
   EXPECT_EQ(target, window);
+
+  // A text that names an exit takes the window's hover events away first.
+  WUI_HostWindow* record = WUI_GetHostWindow(nullptr, window, 0);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->exitFlag, 1);
+  WUI_RunMenuCommand(host.child, "zerix_test exitpictora");
+  EXPECT_EQ(record->exitFlag, 0);
+  record->exitFlag = 1;
 
   // The exit tears everything down only after the text and its window's
   // queued requests are done; the rest of the text does not run.
