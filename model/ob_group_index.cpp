@@ -80,13 +80,22 @@ struct GroupMembers {
   }
 };
 
-// The walk the index stands for: the answer when it cannot be built.
+// The walk the index stands for, and the answer when it cannot be built:
+// `take` sees each listed member in list order and returns false to stop.
+template <class Take>
+void WalkMembers(OB_Group* group, Take take) {
+  for (OB_ListLink* l = group->sheet->objects.head; l; l = l->next) {
+    OB_Object* o = OB_ObjectOfLink(l);
+    if (OB_GetObjectGroupRef(o) == group && !take(o)) return;
+  }
+}
+
 int ScanMembers(OB_Group* group, std::vector<OB_Object*>* out) {
   try {
-    for (OB_ListLink* l = group->sheet->objects.head; l; l = l->next) {
-      OB_Object* o = OB_ObjectOfLink(l);
-      if (OB_GetObjectGroupRef(o) == group) out->push_back(o);
-    }
+    WalkMembers(group, [out](OB_Object* o) {
+      out->push_back(o);
+      return true;
+    });
   } catch (...) {
     return 1;
   }
@@ -176,8 +185,10 @@ int OB_VisitGroupSheetMembers(OB_Group* group, void (*visit)(OB_Object* member, 
     for (int32_t i = 0; i < count; ++i) visit(members[i], data);
     return 0;
   }
-  for (OB_ListLink* l = group->sheet->objects.head; l; l = l->next)
-    if (OB_GetObjectGroupRef(OB_ObjectOfLink(l)) == group) visit(OB_ObjectOfLink(l), data);
+  WalkMembers(group, [&](OB_Object* o) {
+    visit(o, data);
+    return true;
+  });
   return 0;
 }
 
@@ -186,9 +197,12 @@ int OB_GroupHasSheetMembers(OB_Group* group) {
   OB_Object* const* members = nullptr;
   int32_t count = 0;
   if (IndexedMembers(group, &members, &count)) return count > 0 ? 1 : 0;
-  for (OB_ListLink* l = group->sheet->objects.head; l; l = l->next)
-    if (OB_GetObjectGroupRef(OB_ObjectOfLink(l)) == group) return 1;
-  return 0;
+  int found = 0;
+  WalkMembers(group, [&](OB_Object*) {
+    found = 1;
+    return false;
+  });
+  return found;
 }
 
 void OB_MarkGroupMembersChanged(void* record) {

@@ -33,29 +33,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool HasControl(const char* text) {
-  for (; *text; ++text)
-    if (static_cast<unsigned char>(*text) < 0x20 || *text == 0x7F) return true;
-  return false;
-}
-
-// Blanks, quotes, bytes from 0x80 and the like escaped, as they are sent:
-// they may stand in a name but not in an address as written.
-std::string EscapeUnsafe(const char* text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
-    if (*c > 0x20 && *c < 0x7F && !std::strchr("\"<>^`{|}", *c)) {
-      out += static_cast<char>(*c);
-    } else {
-      out += '%';
-      out += kHex[*c >> 4];
-      out += kHex[*c & 15];
-    }
-  }
-  return out;
-}
-
 // A path the server may read otherwise than the parser did.
 bool AmbiguousPath(const std::string& path) {
   for (size_t i = 0; i < path.size(); ++i) {
@@ -72,18 +49,39 @@ bool AmbiguousPath(const std::string& path) {
 
 }  // namespace
 
+bool InetHasControl(const char* text) {
+  for (; text && *text; ++text)
+    if (static_cast<unsigned char>(*text) < 0x20 || *text == 0x7F) return true;
+  return false;
+}
+
+std::string InetEscapeUnsafe(const std::string& text, bool escapeBackslash) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c > 0x20 && c < 0x7F && !std::strchr("\"<>^`{|}", c) && !(escapeBackslash && c == '\\')) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 int InetJudgeAddress(const char* text, const char* base, unsigned rules, InetAddress* out) {
   *out = InetAddress{};
   const InetCurl* api = InetCurlApi();
-  if (text == nullptr || *text == '\0' || api == nullptr || HasControl(text) ||
-      (base != nullptr && HasControl(base)))
+  if (text == nullptr || *text == '\0' || api == nullptr || InetHasControl(text) ||
+      InetHasControl(base))
     return INET_ADDR_UNREADABLE;
   UrlHandle handle(*api);
   if (handle.u == nullptr) return INET_ADDR_UNREADABLE;
   if (base != nullptr &&
-      api->url_set(handle.u, CURLUPART_URL, EscapeUnsafe(base).c_str(), 0) != CURLUE_OK)
+      api->url_set(handle.u, CURLUPART_URL, InetEscapeUnsafe(base, false).c_str(), 0) != CURLUE_OK)
     return INET_ADDR_UNREADABLE;
-  const CURLUcode set = api->url_set(handle.u, CURLUPART_URL, EscapeUnsafe(text).c_str(), 0);
+  const CURLUcode set = api->url_set(handle.u, CURLUPART_URL, InetEscapeUnsafe(text, false).c_str(), 0);
   if (set == CURLUE_UNSUPPORTED_SCHEME) return INET_ADDR_BAD_SCHEME;
   if (set != CURLUE_OK) return INET_ADDR_UNREADABLE;
   InetAddress a;

@@ -66,6 +66,15 @@ std::string InetAddressFolder(const InetAddress& address);
 std::string InetAddressWithLogin(const InetAddress& address, const char* user,
                                  const char* password);
 
+// Whether a text (null counts as none) holds a control character.
+bool InetHasControl(const char* text);
+
+// Blanks, quotes, bytes from 0x80 and the like percent-encoded, as they are
+// sent: they may stand in a name but not in an address as written. Every
+// other byte stays, so that separators and escapes the caller wrote keep
+// their meaning; a backslash is encoded too when asked.
+std::string InetEscapeUnsafe(const std::string& text, bool escapeBackslash);
+
 // A text with its %XX escapes decoded (a broken escape stays as written).
 std::string InetUnescape(const std::string& text);
 

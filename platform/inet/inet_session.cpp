@@ -118,30 +118,6 @@ int PickWord(const char* text, const char* first, const char* second) {
   return strcmp(text, second) == 0 ? 1 : -1;
 }
 
-bool HasControl(const char* s) {
-  for (; s && *s; ++s) {
-    if (static_cast<unsigned char>(*s) < 0x20 || *s == 0x7F) return true;
-  }
-  return false;
-}
-
-// Percent-encodes what may not stand in a URL path or query as written
-// (blanks, quotes, non-ASCII bytes...); everything else stays, so that
-// separators and escapes the caller wrote keep their meaning.
-std::string Escape(const std::string& s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (c > 0x20 && c < 0x7F && !strchr("\"<>\\^`{|}", c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 DWORD CurlError(CURLcode rc, bool too_large) {
   if (too_large) return ERROR_INTERNET_REPLY_TOO_LARGE;
@@ -276,7 +252,7 @@ class Transfer {
       std::string line = all.substr(start, end - start);
       start = end + 2;
       if (line.empty()) continue;
-      if (HasControl(line.c_str()) || line.find(':') == std::string::npos) return false;
+      if (InetHasControl(line.c_str()) || line.find(':') == std::string::npos) return false;
       curl_slist* more = Curl().slist_append(headers_, line.c_str());
       if (!more) return false;
       headers_ = more;
@@ -554,8 +530,8 @@ HINTERNET InternetOpenA(const char* agent, DWORD access_type, const char* proxy,
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if ((access_type == INTERNET_OPEN_TYPE_PROXY && (!proxy || !*proxy)) || HasControl(agent) ||
-      HasControl(proxy)) {
+  if ((access_type == INTERNET_OPEN_TYPE_PROXY && (!proxy || !*proxy)) || InetHasControl(agent) ||
+      InetHasControl(proxy)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -576,8 +552,8 @@ HINTERNET InternetConnectA(HINTERNET session, const char* server, INTERNET_PORT 
                            uintptr_t) {
   if (!Get(session, Kind::kSession)) return nullptr;
   if (!server || !*server ||
-      (service != INTERNET_SERVICE_FTP && service != INTERNET_SERVICE_HTTP) || HasControl(server) ||
-      HasControl(user) || HasControl(password)) {
+      (service != INTERNET_SERVICE_FTP && service != INTERNET_SERVICE_HTTP) || InetHasControl(server) ||
+      InetHasControl(user) || InetHasControl(password)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -605,7 +581,7 @@ HINTERNET HttpOpenRequestA(HINTERNET connect, const char* verb, const char* obje
   }
   int version_word = PickWord(version, "HTTP/1.1", "HTTP/1.0");
   int verb_word = PickWord(verb, "GET", "POST");
-  if (version_word < 0 || verb_word < 0 || HasControl(object)) {
+  if (version_word < 0 || verb_word < 0 || InetHasControl(object)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -635,8 +611,8 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   std::string object = r->object;
   if (object.empty() || object[0] != '/') object = "/" + object;
   size_t q = object.find('?');
-  std::string path = Escape(object.substr(0, q));
-  std::string query = q == std::string::npos ? std::string() : Escape(object.substr(q + 1));
+  std::string path = InetEscapeUnsafe(object.substr(0, q), true);
+  std::string query = q == std::string::npos ? std::string() : InetEscapeUnsafe(object.substr(q + 1), true);
   INTERNET_PORT port = c->port != INTERNET_INVALID_PORT_NUMBER
                            ? c->port
                            : (r->secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
@@ -691,7 +667,7 @@ BOOL FtpPutFileA(HINTERNET connect, const char* local_file, const char* remote_f
   if (c->service != INTERNET_SERVICE_FTP) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
   const InetRecord* s = SessionOf(*c);
   if (!s) return Fail(ERROR_INVALID_HANDLE);
-  if (!local_file || !remote_file || !*remote_file || HasControl(remote_file)) {
+  if (!local_file || !remote_file || !*remote_file || InetHasControl(remote_file)) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
   FilePtr in(std::fopen(local_file, "rb"));
@@ -705,7 +681,7 @@ BOOL FtpPutFileA(HINTERNET connect, const char* local_file, const char* remote_f
   // The URL path names the file relative to the login folder; an absolute
   // name starts with an escaped '/'.
   std::string remote = remote_file;
-  std::string path = remote[0] == '/' ? "/%2F" + Escape(remote.substr(1)) : "/" + Escape(remote);
+  std::string path = remote[0] == '/' ? "/%2F" + InetEscapeUnsafe(remote.substr(1), true) : "/" + InetEscapeUnsafe(remote, true);
   INTERNET_PORT port =
       c->port != INTERNET_INVALID_PORT_NUMBER ? c->port : INTERNET_DEFAULT_FTP_PORT;
   if (!t.SetAddress("ftp", c->server, port, path, std::string())) {
@@ -725,7 +701,7 @@ HINTERNET InternetOpenUrlA(HINTERNET session, const char* url, const char* heade
                            DWORD headers_length, DWORD, uintptr_t) {
   const InetRecord* s = Get(session, Kind::kSession);
   if (!s) return nullptr;
-  if (!url || HasControl(url)) {
+  if (!url || InetHasControl(url)) {
     SetLastError(ERROR_INTERNET_INVALID_URL);
     return nullptr;
   }
