@@ -188,7 +188,14 @@ class LiveHost {
 
 class HostGtk : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display_ = new pwtest::VirtualDisplay; }
+  static void SetUpTestSuite() {
+    display_ = new pwtest::VirtualDisplay;
+    // The test's own looks at the screen race the program's windows: a
+    // window listed a moment ago may be gone when its name is asked. Xlib's
+    // default answer to that error ends this process (and leaves the run
+    // hanging), so an error here only means "no such window".
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   static void TearDownTestSuite() {
     delete display_;
     display_ = nullptr;
