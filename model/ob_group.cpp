@@ -91,13 +91,27 @@ bool Dup(char** slot, const char* text) {
   return true;
 }
 
+UT_Pool* MakeRecordPool(size_t size) {
+  UT_Pool* made = nullptr;
+  const int block = static_cast<int>(size);
+  return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(1024, block), block) == 0 ? made : nullptr;
+}
+
+// A load makes an active entry for each group that takes pointer events,
+// by the thousand, and the next load frees them all: blocks carved in turn
+// keep them together without a heap call each.
+UT_Pool* EntryPool() {
+  static UT_Pool* const entries = MakeRecordPool(sizeof(OB_ActiveGroupEntry));
+  return entries;
+}
+
 // Empties the sheet's active list.
 void FreeEntries(OB_Sheet* sheet) {
   OB_ListHead* list = &sheet->more->activeGroups;
   OB_DropActiveEntries(sheet);
   for (OB_ListLink* l = list->head; l;) {
     OB_ListLink* next = l->next;
-    std::free(EntryOfLink(l));
+    UT_PoolFree(EntryPool(), EntryOfLink(l));
     l = next;
   }
   *list = OB_ListHead{};
@@ -111,9 +125,9 @@ OB_ActiveGroupEntry* FindEntry(OB_Sheet* sheet, OB_Group* group) {
 
 // Unlinks and frees an entry of the sheet's active list.
 void UnlinkEntry(OB_Sheet* sheet, OB_ActiveGroupEntry* e) {
-  OB_DropActiveEntry(sheet, e->group);
+  OB_DropActiveEntry(sheet, e);
   OB_ListUnlink(&sheet->more->activeGroups, &e->link);
-  std::free(e);
+  UT_PoolFree(EntryPool(), e);
 }
 
 // Takes a group's entry out of its sheet's active list, so that pointer
@@ -144,8 +158,9 @@ int EntryExtent(OB_ActiveGroupEntry* e) {
 OB_ActiveGroupEntry* AppendEntry(OB_Sheet* sheet, OB_Group* group) {
   OB_SheetMore* more = OB_OwnSheetMore(sheet);
   if (!more) return nullptr;
-  auto* e = static_cast<OB_ActiveGroupEntry*>(std::calloc(1, sizeof(OB_ActiveGroupEntry)));
-  if (!e) return nullptr;
+  void* block = nullptr;
+  if (!EntryPool() || UT_PoolAllocZero(EntryPool(), &block) != 0 || !block) return nullptr;
+  auto* e = static_cast<OB_ActiveGroupEntry*>(block);
   e->group = group;
   OB_ListAppend(&more->activeGroups, &e->link);
   OB_NoteActiveEntry(sheet, e);
@@ -218,7 +233,7 @@ class GroupNames {
   // The same for a name of the hash given.
   void Add(uint64_t hash, OB_Group* group) {
     if (Find(hash)) return;
-    if ((count_ + 1) * 2 > slots_.size()) {
+    if ((count_ + 1) * 2 > size_) {
       Settle();
       Grow();
     }
@@ -230,8 +245,12 @@ class GroupNames {
   void Reserve(size_t names) {
     Settle();
     pending_.reserve(kBatch);
-    while (names * 2 > slots_.size()) Grow();
+    while (names * 2 > size_) Grow();
   }
+  GroupNames() = default;
+  GroupNames(const GroupNames&) = delete;
+  GroupNames& operator=(const GroupNames&) = delete;
+  ~GroupNames() { UT_FreeBulk(slots_, size_ * sizeof(Slot)); }
 
  private:
   struct Slot {
@@ -243,7 +262,7 @@ class GroupNames {
   OB_Group* Find(uint64_t hash) {
     if (!MayHold(hash)) return nullptr;
     Settle();
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = size_ - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (!slot.group) return nullptr;
@@ -273,7 +292,7 @@ class GroupNames {
   // are asked for all at once, so that their reads from memory overlap.
   void Settle() {
     if (pending_.empty()) return;
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = size_ - 1;
     for (const Slot& p : pending_) __builtin_prefetch(&slots_[p.hash & mask], 1);
     for (const Slot& p : pending_) {
       size_t i = p.hash & mask;
@@ -306,24 +325,34 @@ class GroupNames {
   }
 
   // Doubles the table (nothing is set aside when it is called) and makes
-  // the filter anew for it, four filter bits a slot.
+  // the filter anew for it, four filter bits a slot. The slots are a large
+  // block (UT_AllocBulk): a table of thousands of names is filled a huge
+  // page at a time, not with a fault per page. Throws when out of memory,
+  // leaving the table as it was.
   void Grow() {
-    std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2, Slot{0, nullptr});
-    std::vector<uint64_t> filter(grown.size() * 4 / 64, 0);
-    const size_t mask = grown.size() - 1;
-    for (const Slot& slot : slots_) {
+    const size_t size = size_ == 0 ? 16 : size_ * 2;
+    std::vector<uint64_t> filter(size * 4 / 64, 0);
+    auto* grown = static_cast<Slot*>(UT_AllocBulk(size * sizeof(Slot)));
+    if (!grown) throw std::bad_alloc();
+    std::fill(grown, grown + size, Slot{0, nullptr});
+    const size_t mask = size - 1;
+    for (size_t s = 0; s < size_; ++s) {
+      const Slot& slot = slots_[s];
       if (!slot.group) continue;
       size_t i = slot.hash & mask;
       while (grown[i].group) i = (i + 1) & mask;
       grown[i] = slot;
     }
-    slots_.swap(grown);
+    UT_FreeBulk(slots_, size_ * sizeof(Slot));
+    slots_ = grown;
+    size_ = size;
     filter_.swap(filter);
-    for (const Slot& slot : slots_)
-      if (slot.group) Mark(slot.hash);
+    for (size_t s = 0; s < size_; ++s)
+      if (slots_[s].group) Mark(slots_[s].hash);
   }
 
-  std::vector<Slot> slots_;
+  Slot* slots_ = nullptr;  // size_ of them, a power of two (none at first)
+  size_t size_ = 0;
   std::vector<uint64_t> filter_;
   std::vector<Slot> pending_;  // entered, not yet in the table
   size_t count_ = 0;           // names entered, those set aside included
@@ -365,14 +394,6 @@ void OB_ForgetGroupNames(OB_Sheet* sheet) {
   delete static_cast<GroupNames*>(sheet->more->groupNames);
   sheet->more->groupNames = nullptr;
 }
-
-namespace {
-UT_Pool* MakeRecordPool(size_t size) {
-  UT_Pool* made = nullptr;
-  const int block = static_cast<int>(size);
-  return UT_PoolCreate(&made, UT_PoolBlocksFillingSpan(1024, block), block) == 0 ? made : nullptr;
-}
-}  // namespace
 
 // A load makes a group for each named structure and a property record for
 // each that carries one, by the thousand: blocks carved in turn keep them

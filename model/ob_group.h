@@ -7,6 +7,7 @@
 
 #include "model/ob_list.h"
 
+struct OB_ActiveGroupEntry;
 struct OB_Sheet;
 
 // The text fields of a group's own record may hold one of a few constant
@@ -33,6 +34,16 @@ struct OB_Group {
   OB_ListHead propertyList;  // the group's OB_GroupProperty records
   OB_ListHead objects;       // objects whose parent is the group
   OB_Group* source;          // the group itself, or the one a copy was made from
+  // Kept by the sheet's group indexes (ob_group_index.h) and nothing else:
+  // the group's entry in its sheet's active list (null: none), and its run
+  // of sheet members in the member index, valid while `memberBuild` is the
+  // number of the index's latest build. The group holds them itself so
+  // that a load of thousands of groups looks each up without a table
+  // beside the sheet.
+  OB_ActiveGroupEntry* activeEntry;
+  int32_t memberFirst;
+  int32_t memberCount;
+  uint32_t memberBuild;
 };
 
 struct DID_Context;

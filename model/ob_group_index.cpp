@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <utility>
 
 #include "foundation/ut_error.h"
-#include "foundation/ut_ptrtable.h"
 #include "model/ob_app.h"
 #include "model/ob_group.h"
 #include "model/ob_object.h"
@@ -19,9 +17,11 @@ bool IsSheet(const void* record) {
   return OB_RecordKind(record) == OB_KIND_SHEET;
 }
 
-// Each group named by the sheet's listed objects, with the run of its
-// members in `objects`; the runs lie in the order their groups are first
-// named, each in list order.
+// The objects of the sheet's list that name a group of the sheet, each
+// group's members in one run, the runs in the order their groups are first
+// named, each in list order. Each group holds where its run lies, stamped
+// with the number of the build that placed it: a group the latest build
+// did not stamp has no listed members.
 struct GroupMembers {
   uint32_t listChanges = 0;
   uint32_t extentChanges = 0;
@@ -29,12 +29,9 @@ struct GroupMembers {
   const OB_ListLink* tail = nullptr;
   int32_t listCount = 0;
   bool stale = true;
-  struct Run {
-    int32_t first;
-    int32_t count;
-  };
-  UT_PointerTable<Run> runs;
+  uint32_t build = 0;  // never 0 once built
   std::vector<OB_Object*> objects;
+  std::vector<OB_Group*> named;  // the groups of the latest build, in order
 
   bool Holds(const OB_Sheet* sheet) const {
     return !stale && listChanges == sheet->objects.changes &&
@@ -42,34 +39,53 @@ struct GroupMembers {
            tail == sheet->objects.tail && listCount == sheet->objects.count;
   }
 
+  // A number no build of any sheet's index has had, so that a group of
+  // another sheet, or one stamped before, never reads as placed.
+  static uint32_t NextBuild() {
+    static uint32_t last = 0;
+    if (++last == 0) ++last;
+    return last;
+  }
+
+  // The group the listed object names, when it is a group of this sheet
+  // (the walk looks for a group's members in its own sheet only).
+  static OB_Group* GroupOf(const OB_Sheet* sheet, OB_Object* o) {
+    OB_Group* g = OB_GetObjectGroupRef(o);
+    return g && g->sheet == sheet ? g : nullptr;
+  }
+
   // Two passes over the list: the size of each group's run, then its
-  // members in order. Throws when out of memory.
+  // members in order. Throws when out of memory (the index is then
+  // dropped, and the next one built has a number of its own).
   void Rebuild(OB_Sheet* sheet) {
     stale = true;
-    runs.Clear();
-    // Room for a group per object at most, so that the table is made once
-    // rather than doubled again and again through a large load.
-    runs.Reserve(static_cast<size_t>(std::max(sheet->objects.count, 0)));
+    build = NextBuild();
     objects.clear();
-    int32_t named = 0;
+    named.clear();
+    // Room for every group of the sheet, so that the list is made once.
+    named.reserve(static_cast<size_t>(std::max(OB_SheetMoreOf(sheet)->groups.count, 0)));
+    int32_t total = 0;
     for (OB_ListLink* l = sheet->objects.head; l; l = l->next)
-      if (OB_Group* g = OB_GetObjectGroupRef(OB_ObjectOfLink(l))) {
-        ++runs.Insert(g, Run{0, 0}).count;
-        ++named;
+      if (OB_Group* g = GroupOf(sheet, OB_ObjectOfLink(l))) {
+        if (g->memberBuild != build) {
+          named.push_back(g);
+          g->memberBuild = build;
+          g->memberCount = 0;
+        }
+        ++g->memberCount;
+        ++total;
       }
     int32_t at = 0;
-    runs.ForEach([&](const void*, Run& run) {
-      run.first = at;
-      at += run.count;
-      run.count = 0;
-    });
-    objects.resize(static_cast<size_t>(named));
+    for (OB_Group* g : named) {
+      g->memberFirst = at;
+      at += g->memberCount;
+      g->memberCount = 0;
+    }
+    objects.resize(static_cast<size_t>(total));
     for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
       OB_Object* o = OB_ObjectOfLink(l);
-      if (OB_Group* g = OB_GetObjectGroupRef(o)) {
-        Run* run = runs.Find(g);
-        objects[static_cast<size_t>(run->first + run->count++)] = o;
-      }
+      if (OB_Group* g = GroupOf(sheet, o))
+        objects[static_cast<size_t>(g->memberFirst + g->memberCount++)] = o;
     }
     listChanges = sheet->objects.changes;
     extentChanges = sheet->extentChanges;
@@ -145,9 +161,9 @@ void CheckMembers(OB_Group* group, OB_Object* const* members, int32_t count) {
 bool IndexedMembers(OB_Group* group, OB_Object* const** members, int32_t* count) {
   GroupMembers* index = MembersOf(group->sheet);
   if (!index) return false;
-  const GroupMembers::Run* run = index->runs.Find(group);
-  *members = run ? index->objects.data() + run->first : nullptr;
-  *count = run ? run->count : 0;
+  const bool placed = group->memberBuild == index->build;
+  *members = placed ? index->objects.data() + group->memberFirst : nullptr;
+  *count = placed ? group->memberCount : 0;
 #ifndef NDEBUG
   CheckMembers(group, *members, *count);
 #endif
@@ -157,8 +173,6 @@ bool IndexedMembers(OB_Group* group, OB_Object* const** members, int32_t* count)
 bool HasGroupSheet(const OB_Group* group) {
   return group && OB_RecordKind(group) == OB_KIND_GROUP && IsSheet(group->sheet);
 }
-
-using ActiveEntries = UT_PointerTable<OB_ActiveGroupEntry*>;
 
 }  // namespace
 
@@ -215,58 +229,27 @@ void OB_ForgetGroupIndexes(OB_Sheet* sheet) {
   if (!IsSheet(sheet) || !sheet->more) return;
   delete static_cast<GroupMembers*>(sheet->more->groupMembers);
   sheet->more->groupMembers = nullptr;
-  delete static_cast<ActiveEntries*>(sheet->more->activeEntries);
-  sheet->more->activeEntries = nullptr;
 }
 
 OB_ActiveGroupEntry* OB_FindActiveEntry(OB_Sheet* sheet, const OB_Group* group) {
-  if (!IsSheet(sheet) || !sheet->more) return nullptr;
-  OB_SheetMore* more = sheet->more;
-  auto* entries = static_cast<ActiveEntries*>(more->activeEntries);
-  if (!entries) {
-    // Made from the list the first time it is asked, then kept in step.
-    entries = new (std::nothrow) ActiveEntries;
-    try {
-      if (!entries) throw std::bad_alloc();
-      // Room for an entry for every group of the sheet.
-      entries->Reserve(
-          static_cast<size_t>(std::max(std::max(more->activeGroups.count, more->groups.count), 0)));
-      for (OB_ListLink* l = more->activeGroups.head; l; l = l->next) {
-        auto* e = OB_ListRecord<OB_ActiveGroupEntry>(l);
-        entries->Insert(e->group, e);
-      }
-    } catch (...) {
-      delete entries;
-      // Without memory for the index the list is walked.
-      for (OB_ListLink* l = more->activeGroups.head; l; l = l->next)
-        if (OB_ListRecord<OB_ActiveGroupEntry>(l)->group == group)
-          return OB_ListRecord<OB_ActiveGroupEntry>(l);
-      return nullptr;
-    }
-    more->activeEntries = entries;
-  }
-  OB_ActiveGroupEntry** found = entries->Find(group);
-  return found ? *found : nullptr;
+  if (!IsSheet(sheet) || !group || OB_RecordKind(group) != OB_KIND_GROUP || group->sheet != sheet)
+    return nullptr;
+  return group->activeEntry;
 }
 
 void OB_NoteActiveEntry(OB_Sheet* sheet, OB_ActiveGroupEntry* entry) {
-  if (!IsSheet(sheet) || !sheet->more || !sheet->more->activeEntries || !entry) return;
-  auto* entries = static_cast<ActiveEntries*>(sheet->more->activeEntries);
-  try {
-    // An earlier entry of the same group is the one a walk finds first.
-    entries->Insert(entry->group, entry);
-  } catch (...) {
-    delete entries;
-    sheet->more->activeEntries = nullptr;
-  }
+  if (!IsSheet(sheet) || !entry || !entry->group || entry->group->sheet != sheet) return;
+  // An earlier entry of the same group is the one a walk finds first.
+  if (!entry->group->activeEntry) entry->group->activeEntry = entry;
 }
 
-void OB_DropActiveEntry(OB_Sheet* sheet, const OB_Group* group) {
-  if (!IsSheet(sheet) || !sheet->more || !sheet->more->activeEntries) return;
-  static_cast<ActiveEntries*>(sheet->more->activeEntries)->Erase(group);
+void OB_DropActiveEntry(OB_Sheet* sheet, const OB_ActiveGroupEntry* entry) {
+  if (!IsSheet(sheet) || !entry || !entry->group) return;
+  if (entry->group->activeEntry == entry) entry->group->activeEntry = nullptr;
 }
 
 void OB_DropActiveEntries(OB_Sheet* sheet) {
-  if (!IsSheet(sheet) || !sheet->more || !sheet->more->activeEntries) return;
-  static_cast<ActiveEntries*>(sheet->more->activeEntries)->Clear();
+  if (!IsSheet(sheet) || !sheet->more) return;
+  for (OB_ListLink* l = sheet->more->activeGroups.head; l; l = l->next)
+    OB_DropActiveEntry(sheet, OB_ListRecord<OB_ActiveGroupEntry>(l));
 }

@@ -8,9 +8,9 @@
 // record marks the sheet) and every group reference of a listed object
 // (OB_SetObjectGroupRef marks it) are as they were.
 //
-// The entry index maps each group of the sheet's active-group list to its
-// entry. It is kept in step with the list by the group unit, which makes
-// and frees every entry.
+// Each group's entry of the sheet's active-group list is held by the group
+// itself, kept in step with the list by the group unit, which makes and
+// frees every entry.
 #pragma once
 
 #include <cstdint>
@@ -34,15 +34,15 @@ int OB_GroupHasSheetMembers(OB_Group* group);
 // Marks the member index of the sheet holding `record` (a graphic object)
 // for a rebuild: its group reference is about to change.
 void OB_MarkGroupMembersChanged(void* record);
-// Frees the sheet's member index and entry index.
+// Frees the sheet's member index.
 void OB_ForgetGroupIndexes(OB_Sheet* sheet);
 
-// The sheet's active-group entry of the group, or null. The group is only
-// compared, never read, so it may be any pointer.
+// The sheet's active-group entry of the group (a group record, or null),
+// or null.
 OB_ActiveGroupEntry* OB_FindActiveEntry(OB_Sheet* sheet, const OB_Group* group);
 // Records an entry just appended to the sheet's active list.
 void OB_NoteActiveEntry(OB_Sheet* sheet, OB_ActiveGroupEntry* entry);
-// Forgets the entry of the group, about to be unlinked from the list.
-void OB_DropActiveEntry(OB_Sheet* sheet, const OB_Group* group);
+// Forgets the entry, about to be unlinked from the list.
+void OB_DropActiveEntry(OB_Sheet* sheet, const OB_ActiveGroupEntry* entry);
 // Forgets every entry: the sheet's active list is about to be emptied.
 void OB_DropActiveEntries(OB_Sheet* sheet);

@@ -161,7 +161,6 @@ struct OB_SheetMore {
   OB_Group* targetGroup;     // the group new objects go to, or null
   void* groupNames;          // name index of the groups list, built on demand (ob_group.cpp)
   void* groupMembers;        // each group's listed objects, built on demand (ob_group_index.cpp)
-  void* activeEntries;       // each active group's entry, built on demand (ob_group_index.cpp)
   OB_Object* firstImageObject;
   OB_Sheet* extensionSheet;
   OB_BoxIndex* boxIndex;  // the objects' boxes in list order, built on demand (ob_boxindex.cpp)
