@@ -79,6 +79,11 @@ int DragPan(OB_Window* window, int* argc, char** argv) {
 
 }  // namespace
 
+namespace {
+// The viewport name of the last zoom to a named view, for the whole process.
+char g_viewport[256] = "";
+}  // namespace
+
 // The first option found decides; without one the box form.
 int ZXCMD_Zoom(BshContext*, int argc, char** argv) {
   OB_Window* window = GraphicsTarget("ZXCMD_Zoom");
@@ -113,9 +118,10 @@ int ZXCMD_Zoom(BshContext*, int argc, char** argv) {
     const int got = UT_GetOption("%s", "sheet", 5, name, sizeof name, &argc, argv);
     AP_ZoomToSheet(window, got == 1 ? name : nullptr);
   } else if (UT_HasOption("viewport", 1, &argc, argv)) {
-    char name[256] = "";
-    if (UT_GetOption("%s", "viewport", 1, name, sizeof name, &argc, argv) == 1)
-      AP_ZoomToNamedView(window, name);
+    // Without a name the user is asked, offered the name of the last time.
+    if (AP_GetStringArg(window, g_viewport, sizeof g_viewport, "viewport", 1, "Viewport",
+                        "Specify Viewport", nullptr, &argc, argv) == 1)
+      AP_ZoomToNamedView(window, g_viewport);
   } else {
     ZoomToPromptedBox(window, &argc, argv);
   }

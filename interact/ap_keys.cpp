@@ -15,6 +15,7 @@
 #include "app/ap_state.h"
 #include "app/ap_target.h"
 #include "app/ap_view.h"
+#include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
 #include "interact/ap_prompt_loop.h"
@@ -115,8 +116,12 @@ bool SelectedObjectNear(PromptContext* p, UT_IPoint at) {
   for (OB_ListLink* l = list->head; l != nullptr; l = l->next) {
     OB_Object* o = OB_ObjectOfLink(l);
     if (o->kind < 0 || o->kind > 16 || !(OB_KindMaskTable[o->kind] & mask)) continue;
-    int state = 0;
-    if (OB_GetSelectState(o, &state) != 0 || state == 0) continue;
+    int state = -1;
+    if (OB_GetSelectState(o, &state) != 0 || state < 0 || state > 2) {
+      UT_Diagnostic("[AP_SelectObjects] Error\n");
+      continue;
+    }
+    if (state == 0) continue;
     const float* e = OB_KindRecordExtent(o->kind, OB_KindRecord(o));
     if (e == nullptr) continue;
     if (w.x + r >= std::min(e[0], e[2]) && w.x - r <= std::max(e[0], e[2]) &&

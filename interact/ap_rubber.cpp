@@ -670,16 +670,15 @@ void AP_DrawKindFeedback(PromptContext* p) {
       break;
     case 24:
     case 30:
-      if (n >= 1) {
-        // The arc prompt's second point is on the curve: the arc runs from
-        // it to the cursor.
+      // The whole circle by the centre and the next point (the cursor while
+      // only the centre exists); once that point is in, also its arc from
+      // there to the cursor and the line from the centre to the cursor.
+      if (n >= 1) ProjectedEllipse(p, 29);
+      if (n >= 2) {
         const UT_Point to = WorldOf(p, c);
-        if (kind == 30 && n >= 2)
-          ProjectedEllipse(p, 29, &p->WorldPoints[1], &to);
-        else
-          ProjectedEllipse(p, 29);
+        ProjectedEllipse(p, 29, &p->WorldPoints[1], &to);
+        Line(p, PointOf(p, 0), c);
       }
-      if (n >= 2) Line(p, PointOf(p, 0), c);
       break;
     case 25:
     case 32: {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -274,9 +275,11 @@ void CallCommand(BAS_Thread* thread, int routine, int argc, BAS_Args* args) {
   if (function) BAS_SetBooleanReturn(args, result != 0);
 }
 
-bool ReadSource(const std::string& path, std::string* source) {
+// Reads a script file whole: 0 when read, 1 when it cannot be opened, 2 when
+// reading it failed.
+int ReadSource(const std::string& path, std::string* source) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
+  if (!file) return 1;
   char chunk[4096];
   size_t n = 0;
   source->clear();
@@ -284,12 +287,28 @@ bool ReadSource(const std::string& path, std::string* source) {
     source->append(chunk, n);
   const bool ok = std::ferror(file) == 0;
   std::fclose(file);
-  return ok;
+  return ok ? 0 : 2;
+}
+
+// The message of a failed read, without its line end.
+std::string ReadFailure(int status, const std::string& path) {
+  return (status == 1 ? "Can't open file '" : "Can't read file '") + path + "'!";
+}
+
+// True when the file is there to be opened; a missing file is told as one
+// that cannot be opened, before any question of trust.
+bool ScriptFileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
 }
 
 // A script file from a trusted folder, never enciphered; the reason on
 // standard error when it is refused.
 bool LoadableScript(const std::string& path) {
+  if (!ScriptFileExists(path)) {
+    UT_Diagnostic("%s\n", ReadFailure(1, path).c_str());
+    return false;
+  }
   if (AP_IsEncipheredName(path.c_str())) {
     UT_Diagnostic("Enciphered script '%s' refused\n", path.c_str());
     return false;
@@ -310,8 +329,8 @@ bool LoadFile(const std::string& name) {
   }
   if (!LoadableScript(name)) return false;
   std::string source;
-  if (!ReadSource(name, &source)) {
-    UT_Diagnostic("Can't read file '%s'!\n", name.c_str());
+  if (const int failed = ReadSource(name, &source)) {
+    UT_Diagnostic("%s\n", ReadFailure(failed, name).c_str());
     return false;
   }
   AP_RunScriptSource(g_basic.running, source.c_str());
@@ -327,11 +346,16 @@ BAS_Script* LoadRoutine(BAS_Thread* thread, const char* name) {
   // A file loaded once serves every later call of its routines.
   for (const auto& l : g_basic.loaded)
     if (l.path == path) return l.script;
+  // A catalogued file that is gone is raised in the script as the engine's
+  // open failure (1); one that cannot be read as a read failure (2).
+  if (!ScriptFileExists(path)) {
+    BAS_RaiseError(thread, 1, ReadFailure(1, path).c_str());
+    return nullptr;
+  }
   if (!LoadableScript(path)) return nullptr;
   std::string source;
-  if (!ReadSource(path, &source)) {
-    const std::string message = "Can't read file '" + path + "'!";
-    BAS_RaiseError(thread, 2, message.c_str());
+  if (const int failed = ReadSource(path, &source)) {
+    BAS_RaiseError(thread, failed, ReadFailure(failed, path).c_str());
     return nullptr;
   }
   BAS_CompileRequest request{};
@@ -1035,8 +1059,8 @@ int AP_RunScriptPath(const char* path) {
   // The file runs as it is: its path is never spliced into script text.
   if (!path || !LoadableScript(path)) return 0;
   std::string source;
-  if (!ReadSource(path, &source)) {
-    UT_Diagnostic("Can't read file '%s'!\n", path);
+  if (const int failed = ReadSource(path, &source)) {
+    UT_Diagnostic("%s\n", ReadFailure(failed, path).c_str());
     return 0;
   }
   AP_SetTargetMode(5);

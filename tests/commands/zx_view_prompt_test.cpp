@@ -2,6 +2,7 @@
 // as "-xy" options (the interactive runs are in the host program's tests).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,4 +81,26 @@ TEST_F(ZxViewPrompt, PanWithoutAStepDragsAndEndsTheDrag) {
   EXPECT_EQ(g_dragEnds, 2);
   EXPECT_EQ(g_drags, 0);
   EXPECT_FLOAT_EQ(window_->properties.viewCenter[0], centre);
+}
+
+namespace {
+std::vector<std::string> g_asked;
+int AnswerViewport(OB_Window*, char* out, int width, const char* title, const char* text,
+                   const char*, int) {
+  g_asked.push_back(std::string(title ? title : "") + "|" + (text ? text : "") + "|" + out);
+  std::snprintf(out, static_cast<size_t>(width), "%s", "north");
+  return 1;
+}
+}  // namespace
+
+TEST_F(ZxViewPrompt, ViewportWithoutANameAsksOfferingTheLastName) {
+  WSYS_GetHookTable()->PromptString = AnswerViewport;
+  g_asked.clear();
+  // A name given is taken as it is; without one the user is asked.
+  EXPECT_EQ(Command(ZXCMD_Zoom, {"zoom", "-viewport", "south"}), 1);
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_EQ(Command(ZXCMD_Zoom, {"zoom", "-viewport"}), 1);
+  EXPECT_EQ(Command(ZXCMD_Zoom, {"zoom", "-v"}), 1);
+  EXPECT_EQ(g_asked, (std::vector<std::string>{"Viewport|Specify Viewport|south",
+                                               "Viewport|Specify Viewport|north"}));
 }

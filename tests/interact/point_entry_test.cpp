@@ -408,12 +408,21 @@ TEST_F(PointEntry, ArcPromptsShowTheirArcAndFacesProjectBandsGuidesAndGrid) {
     EXPECT_TRUE(Picture() == base);
     AP_EndPromptSession(window_);
   }
-  // The circle arc (type 36, centre and start point) and the arc through
-  // three points (type 38), in the plain plane.
+  // The circle arc (type 36, centre and start point) shows the whole
+  // projected circle, its arc and the line from the centre to the cursor;
+  // the arc through three points (type 38) only its arc, in the plain plane.
+  Start(36);
+  enter({{20, 15}}, UT_Point{25, 15});
+  EXPECT_TRUE(inkNear(UT_Point{15, 15}));
+  EXPECT_TRUE(inkNear(UT_Point{20, 20}));
+  AP_EraseFeedback(p_);
+  EXPECT_TRUE(Picture() == base);
+  AP_EndPromptSession(window_);
   Start(36);
   enter({{20, 15}, {25, 15}}, UT_Point{20, 20});
-  EXPECT_TRUE(inkNear(UT_Point{float(20 + 5 * c45), float(15 + 5 * c45)}));
-  EXPECT_FALSE(inkNear(UT_Point{15, 15}));
+  EXPECT_TRUE(inkNear(UT_Point{15, 15}));
+  EXPECT_TRUE(inkNear(UT_Point{20, 10}));
+  EXPECT_TRUE(inkNear(UT_Point{20, 17.5f}));
   AP_EraseFeedback(p_);
   EXPECT_TRUE(Picture() == base);
   AP_EndPromptSession(window_);

@@ -242,6 +242,22 @@ TEST_F(Catalog, RoutineFromAnotherFileIsLinkedAtRunTime) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"rec hello from a", "rec second", "rec hello from a"}));
 }
 
+// A catalogued file that is gone is raised in the script as a file that
+// cannot be opened (error 1), not as an untrusted one.
+TEST_F(Catalog, ACataloguedFileThatIsGoneCannotBeOpened) {
+  ASSERT_EQ(Add(trusted_ / "a"), 1);
+  fs::remove(trusted_ / "a" / "TWO.BAS");
+  testing::internal::CaptureStderr();
+  AP_RunScriptSource(ctx_, "Sub Main\nSecond\nEnd Sub\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Runtime error 1 on line 2: Can't open file '" +
+                     (trusted_ / "a" / "TWO.BAS").string() + "'!"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("not in a trusted folder"), std::string::npos) << err;
+  EXPECT_TRUE(g_calls.empty());
+}
+
 }  // namespace
 
 #include "app/ap_resource.h"
