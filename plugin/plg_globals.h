@@ -118,8 +118,6 @@ struct PLG_StreamUrl {
 };
 int PLG_SplitStreamUrl(const char* url, PLG_StreamUrl* out);
 void PLG_FreeStreamUrl(PLG_StreamUrl* split);
-// 1 for an address a page may be sent to: http(s), relative or "#...".
-int PLG_IsPageAddress(const char* url);
 
 // ---- Java bridge -------------------------------------------------------------
 PLG_EXPORT jclass use_Zidado(JRIEnv* env);

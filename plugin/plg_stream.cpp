@@ -206,10 +206,17 @@ int PLG_OpenUrl(int argc, char** argv) {
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   while (!anchor.empty() && anchor.back() == ' ') anchor.pop_back();
-  const std::string& url = text;
-  // Only addresses a page may be sent to: web, relative and "#" ones; no
-  // script or local-file URLs reach the browser from a document.
-  if (!PLG_IsPageAddress(url.empty() ? "#" : url.c_str())) return 0;
+  // Only addresses a page may be sent to: web, relative and "#" ones, as
+  // the address judgement reads them; no script or local-file URLs, user
+  // names or other servers behind a relative link reach the browser.
+  std::string url;
+  if (!text.empty()) {
+    std::string why;
+    if (!AP_JudgePageLink(text.c_str(), &url, &why)) {
+      AP_RefuseLink(PLG_TargetWindow(), "PLG_OpenUrl", text.c_str(), why);
+      return 0;
+    }
+  }
   std::free(record->anchor);
   record->anchor = anchor.empty() ? nullptr : Copy(anchor);
   std::string upper = url;

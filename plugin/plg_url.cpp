@@ -50,15 +50,3 @@ void PLG_FreeStreamUrl(PLG_StreamUrl* split) {
   *split = PLG_StreamUrl{};
 }
 
-int PLG_IsPageAddress(const char* url) {
-  if (url == nullptr || *url == '\0') return 0;
-  if (url[0] == '#') return 1;
-  if (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://")) return 1;
-  // Relative: no scheme before the first '/', '?' or '#', and not "//host".
-  if (url[0] == '/' && url[1] == '/') return 0;
-  for (const char* p = url; *p != '\0' && *p != '/' && *p != '?' && *p != '#'; ++p) {
-    if (*p == ':') return 0;
-  }
-  return 1;
-}
-

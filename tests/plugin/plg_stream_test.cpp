@@ -89,8 +89,8 @@ TEST_F(PluginStreams, StreamUrlsOpenByWords) {
     std::string directory;  // the window's current directory afterwards ("" unchanged)
   } cases[] = {
       {"file:///tmp/a b.cgm", "full|openfile|-file|/tmp/a b;1.cgm", ""},
-      {"file:////srv/a.cgm#zoom -page",
-       "full|openfile|-file|/tmp/a b;1.cgm\nrestricted|zoom|-page", ""},
+      {"file:////srv/a.cgm#zoom -page", "full|openfile|-file|/tmp/a b;1.cgm\nrestricted|zoom|-page",
+       ""},
       {"http://h/d/a%20b;c.cgm?q=1#savewindow -file x",
        "full|openfile|-file|/tmp/a b;1.cgm|-url|http://h/d/a%20b;c.cgm", "http://h/d"},
       {"http://u:p@h/a.cgm#u@x", "full|openfile|-file|/tmp/a b;1.cgm|-url|http://u:p@h/a.cgm",
@@ -144,7 +144,8 @@ TEST_F(PluginStreams, BridgeReturnsEveryReplyLineInOrder) {
   auto call = [&](const char* text) {
     JRIValue args[2];
     args[0].l = browser_.applet;
-    args[1].l = browser_.table.NewStringUTF(&browser_.env, text, static_cast<uint32_t>(strlen(text)));
+    args[1].l =
+        browser_.table.NewStringUTF(&browser_.env, text, static_cast<uint32_t>(strlen(text)));
     JRIValue result{};
     Java_Zidado_ZXCommand_stub(&browser_.env, args, &result);
     return std::string(browser_.table.GetStringUTFChars(&browser_.env, result.l));
@@ -171,11 +172,17 @@ TEST_F(PluginStreams, HostEventsReachThePageAndTheStream) {
     std::string java;   // "" when no method is called
     std::string write;  // the stream text
   } cases[] = {
-      {{0, (void*)"a\"b'c\r\n", nullptr, nullptr, nullptr}, "java cursorenter 0 'a b c;;'", "MouseClick"},
-      {{3, xy, nullptr, nullptr, nullptr}, "java MouseMove 3 '1.500000' '-2.000000'",
+      {{0, (void*)"a\"b'c\r\n", nullptr, nullptr, nullptr},
+       "java cursorenter 0 'a b c;;'",
+       "MouseClick"},
+      {{3, xy, nullptr, nullptr, nullptr},
+       "java MouseMove 3 '1.500000' '-2.000000'",
        "MouseMove 1.500000 -2.000000"},
-      {{7, (void*)"g", "n", nullptr, nullptr}, "java button1pressgroup 7 'g' 'n' null", "MousePressGroup"},
-      {{10, nullptr, nullptr, nullptr, nullptr}, "java button2releasegroup 10 null null null",
+      {{7, (void*)"g", "n", nullptr, nullptr},
+       "java button1pressgroup 7 'g' 'n' null",
+       "MousePressGroup"},
+      {{10, nullptr, nullptr, nullptr, nullptr},
+       "java button2releasegroup 10 null null null",
        "Mouse2ReleaseGroup"},
       {{11, (void*)"x", nullptr, nullptr, nullptr}, "", "None"},
   };
@@ -216,11 +223,17 @@ TEST_F(PluginStreams, OpenUrlSendsOnlyPageAddressesAndKeepsTheAnchorPerInstance)
   EXPECT_EQ(open({"openurl", "javascript:alert(1)"}), 0);
   EXPECT_EQ(open({"openurl", "file:///etc/passwd"}), 0);
   EXPECT_EQ(open({"openurl"}), 0);
+  // The address judgement decides here too: no user part, no other server
+  // behind a relative link.
+  EXPECT_EQ(open({"openurl", "http://u:p@h/x"}), 0);
+  EXPECT_EQ(open({"openurl", "/\\evil/x"}), 0);
   EXPECT_TRUE(browser_.calls.empty());
   EXPECT_EQ(open({"openurl", "-frame", "main", "page.html"}), 1);
+  EXPECT_EQ(open({"openurl", "-frame", "main", "HTTP://h/c/./d.html"}), 1);
   EXPECT_EQ(open({"openurl", "http://h/b.cgm#zoom", "-in"}), 1);
   EXPECT_EQ(browser_.calls,
-            (std::vector<std::string>{"geturl main page.html", "geturl null http://h/b.cgm"}));
+            (std::vector<std::string>{"geturl main page.html", "geturl main http://h/c/d.html",
+                                      "geturl null http://h/b.cgm"}));
   EXPECT_EQ(std::getenv("VOD_OPENURL_CMD_ARG"), nullptr);
   // The anchor runs once, with restricted trust, when the document arrives
   // (a drawing that opens: one that fails goes back to the browser).

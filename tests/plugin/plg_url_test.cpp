@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/ap_link.h"
 #include "plugin/plg_globals.h"
 
 namespace {
@@ -37,17 +38,30 @@ TEST(PluginUrls, StreamUrlSplit) {
   }
 }
 
+// The plug-in hands the browser what the one link rule accepts, as the
+// rule wrote it back.
 TEST(PluginUrls, OnlyPageAddressesReachTheBrowser) {
   struct Case {
     const char* url;
     int page;
   } cases[] = {
-      {"http://h/a.cgm", 1}, {"HTTPS://h/", 1},        {"other.cgm", 1},
-      {"dir/x.html?a=b:c", 1}, {"#name", 1},           {"javascript:alert(1)", 0},
-      {"file:///etc/passwd", 0}, {"JavaScript:x", 0},  {"//evil/x", 0},
-      {"ftp://h/a", 0},       {"", 0},                 {"C:\\d\\a.cgm", 0},
+      {"http://h/a.cgm", 1},
+      {"HTTPS://h/", 1},
+      {"other.cgm", 1},
+      {"dir/x.html?a=b:c", 1},
+      {"#name", 1},
+      {"javascript:alert(1)", 0},
+      {"file:///etc/passwd", 0},
+      {"JavaScript:x", 0},
+      {"//evil/x", 0},
+      {"ftp://h/a", 0},
+      {"", 0},
+      {"C:\\d\\a.cgm", 0},
+      {"http://u:p@h/a", 0},
+      {"\\\\evil/x", 0},
+      {"/\\evil/x", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(PLG_IsPageAddress(c.url), c.page) << c.url;
+  for (const Case& c : cases) EXPECT_EQ(AP_IsPageLink(c.url), c.page) << c.url;
 }
 
 TEST(PluginUrls, EventTextsAreCleaned) {
