@@ -606,6 +606,20 @@ void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radi
            : 0.0f;
 }
 
+void DID_ArcDrawAngles(UT_Point start, UT_Point end, float rotation, float radiusX, float radiusY,
+                       int closure, float* t0, float* t1) {
+  float a, b;
+  if (closure == OB_ARC_PIE && !EndsApart(start, end)) {
+    DID_EllipseAngle(start, rotation, radiusX, radiusY, &a);
+    b = a + DID_TWO_PI;
+  } else {
+    EndAngles(start, end, rotation, radiusX, radiusY, &a, &b);
+    if (closure == OB_ARC_CLOSED) b = a + DID_TWO_PI;
+  }
+  if (t0) *t0 = a;
+  if (t1) *t1 = b;
+}
+
 namespace {
 
 // floor(2^20 / k) + 1 for k = 1..360: a whole number of degrees up to a
@@ -676,9 +690,13 @@ struct ArcPlan {
                                            float rotation, int closure, float tolerance,
                                            const UT_Transform* transform, ArcPlan* plan) {
   const UT_Point unit{1.0f, 0.0f};
+  const UT_Point s = start ? *start : unit, e = end ? *end : unit;
   float t0, t1;
-  EndAngles(start ? *start : unit, end ? *end : unit, rotation, radiusX, radiusY, &t0, &t1);
-  if (!PlanSteps(t0, t1, closure, tolerance, radiusX, radiusY, plan)) return false;
+  // A pie whose ends meet is planned as the whole turn it draws.
+  const bool fullPie = closure == OB_ARC_PIE && !EndsApart(s, e);
+  DID_ArcDrawAngles(s, e, rotation, radiusX, radiusY, closure, &t0, &t1);
+  if (!PlanSteps(t0, t1, fullPie ? OB_ARC_CLOSED : closure, tolerance, radiusX, radiusY, plan))
+    return false;
   UT_Transform t = EllipseTransform(centre, radiusX, radiusY, rotation);
   if (transform) t = UT_ComposeTransforms(*transform, t);
   plan->map = Widen(t);

@@ -92,6 +92,12 @@ inline void DID_EllipseArcAnglesOfDirections(float startDirection, float endDire
 }
 // The same for one vector; 0 when a radius is not above 0.00001.
 void DID_EllipseAngle(UT_Point vector, float rotation, float radiusX, float radiusY, float* t);
+// The parametric angles an arc of closure `closure` is drawn between: those
+// of its end vectors, except that a closed conic runs a whole turn from its
+// start, and so does a pie whose ends meet, whose radius then goes to its
+// start point.
+void DID_ArcDrawAngles(UT_Point start, UT_Point end, float rotation, float radiusX, float radiusY,
+                       int closure, float* t0, float* t1);
 
 // Points of the arc in steps of whole degrees (15 unless the tolerance asks
 // for finer), the ends computed exactly, closed through the centre (pie) or

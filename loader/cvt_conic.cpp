@@ -129,6 +129,18 @@ struct Directions {
   return d;
 }
 
+// DirectionsOf for the CLOSE forms: a pie's ends lie where its vectors
+// point also when the vectors are equal, so that the radius of a full-turn
+// pie runs to its start as the file gives it.
+Directions CloseDirectionsOf(const OB_ArcGeometry* c) {
+  Directions d = DirectionsOf(c);
+  if (!d.differ && c->closure == OB_ARC_PIE && (c->start.x != 0 || c->start.y != 0)) {
+    d.differ = true;
+    DID_EndDirections(Pt(c->start), Pt(c->end), &d.start, &d.end);
+  }
+  return d;
+}
+
 // Start and end exchanged, with their directions.
 void ExchangeEnds(OB_ArcGeometry* c, Directions* d) {
   std::swap(c->start, c->end);
@@ -200,7 +212,7 @@ int CentreArc(OB_ArcGeometry* out, const CGM_Point* centre, const CGM_Point* sta
   out->radius1 = out->radius2 = r;
   out->start = import(start);
   out->end = import(end);
-  Directions d = DirectionsOf(out);
+  Directions d = CloseDirectionsOf(out);
   if (Mirrors(t)) ExchangeEnds(out, &d);
   if (!(r > 0)) return 2;
   SetEndPoints(out, d);
@@ -255,7 +267,7 @@ bool LongWayRound(UT_Point u, UT_Point v) {
   if (startVector) {
     out->start = import(startVector);
     out->end = import(endVector);
-    d = DirectionsOf(out);
+    d = CloseDirectionsOf(out);
   }
   UT_Point u{e1.x - c.x, e1.y - c.y}, v{e2.x - c.x, e2.y - c.y};
   UT_Point A, B;
@@ -273,10 +285,13 @@ bool LongWayRound(UT_Point u, UT_Point v) {
   return 0;
 }
 
-// A closed arc whose start and end vectors point the same way goes round the
-// full turn: the whole ellipse, closed. `result` is the conversion's.
+// A chord whose start and end vectors point the same way goes round the
+// full turn and closes on itself: the whole ellipse, closed. A pie of a full
+// turn keeps its closure, and with it its radius to the start point.
+// `result` is the conversion's.
 int CloseFullTurn(OB_ArcGeometry* out, int result) {
-  if (result == 0 && !Differ(out->start, out->end)) out->closure = OB_ARC_CLOSED;
+  if (result == 0 && out->closure == OB_ARC_CHORD && !Differ(out->start, out->end))
+    out->closure = OB_ARC_CLOSED;
   return result;
 }
 
@@ -387,8 +402,9 @@ int CVT_CgmEllipticalArcClose2Conic(OB_ArcGeometry* out, const RTI_EllipticalArc
 int CVT_ConicElementCode(const OB_ArcGeometry* c, int* code) {
   if (!c || !code) return 1;
   bool elliptic = c->rotation != 0 || c->radius1 != c->radius2;
-  // A closed full conic is a CIRCLE or an ELLIPSE whatever its end points.
-  bool arc = c->closure != OB_ARC_CLOSED && Differ(c->start, c->end);
+  // A closed full conic is a CIRCLE or an ELLIPSE whatever its end points; a
+  // pie stays a closed arc, so that its radius line is written.
+  bool arc = c->closure == OB_ARC_PIE || (c->closure != OB_ARC_CLOSED && Differ(c->start, c->end));
   if (elliptic)
     *code = !arc ? CGM_E_ELLIPSE : c->closure != 0 ? CGM_E_ELLIPARCCLOSE : CGM_E_ELLIPARC;
   else
@@ -439,7 +455,8 @@ int CVT_Conic2CgmElement(const void** record, int* code, int realVdc, int scaleF
       return 0;
     case CGM_E_ARCCTR:
     case CGM_E_ARCCTRCLOSE:
-      if (threePoint) {
+      // Three points cannot hold an arc whose ends meet (a full-turn pie).
+      if (threePoint && Differ(c->start, c->end)) {
         UT_Point m = CVT_ConicMidPoint(c);
         RTI_ThreePoints* p = &g_arc3;
         if (*code == CGM_E_ARCCTRCLOSE) {

@@ -60,7 +60,7 @@ int MakePool() {
 
 // Palette size and reserved count of the display: 16 and 8 unless the DC
 // has a hardware palette that reports both.
-void ReadPaletteCaps(HDC dc) {
+void DIDW_ReadPaletteCaps(HDC dc) {
   g_palette.size = 16;
   g_palette.reserved = 8;
   g_palette.noHardwarePalette = 1;
@@ -77,8 +77,8 @@ void ReadPaletteCaps(HDC dc) {
 // Reads the capabilities, makes the device colour map and the palette
 // buffer when missing. 0 on failure; 2 on a display without hardware
 // palette, where no colour is entered.
-int PreparePalette(DIDW_Device* device) {
-  ReadPaletteCaps(device->windowDC);
+int DIDW_PreparePalette(DIDW_Device* device) {
+  DIDW_ReadPaletteCaps(device->windowDC);
   if (device->colorMap == nullptr && !DIDW_CreateColorMap(device)) return 0;
   if (g_palette.buffer == nullptr) {
     const size_t bytes = sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * g_palette.size;
@@ -94,10 +94,10 @@ int PreparePalette(DIDW_Device* device) {
 
 // Enters every colour of the device colour map (greys: even entries first)
 // and records the mapping.
-int FillPaletteFromColorMap(DID_Context* ctx) {
+int DIDW_FillPaletteFromColorMap(DID_Context* ctx) {
   DIDW_Device* device = DeviceOf(ctx);
   if (device == nullptr || device->windowDC == nullptr) return 0;
-  const int prepared = PreparePalette(device);
+  const int prepared = DIDW_PreparePalette(device);
   if (prepared != 1) return prepared == 2 ? 1 : 0;
   IMG_ColorMap* map = device->colorMap;
   const int n = IMG_GetColorMapSize(map);
@@ -171,7 +171,7 @@ int DIDW_InitPalette(DID_Context* ctx, int) {
     UT_LastError = DID_ERR_MEMORY;
     return 0;
   }
-  FillPaletteFromColorMap(ctx);
+  DIDW_FillPaletteFromColorMap(ctx);
   g_palette.initialised = 1;
   return 1;
 }
@@ -187,14 +187,24 @@ int DIDW_FreePalette(DID_Context*, int) {
   return 1;
 }
 
+namespace {
+
+// The palette index of the exact colour among the used entries, or -1.
+int DIDW_FindPaletteColor(int r, int g, int b) {
+  const PALETTEENTRY* entries = g_palette.buffer->palPalEntry;
+  for (int i = 0; i < g_palette.used; ++i) {
+    if (entries[i].peRed == r && entries[i].peGreen == g && entries[i].peBlue == b) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
 DIDW_PaletteSlot* DIDW_AddPaletteColor(DIDW_Device* device, int r, int g, int b) {
   if (g_palette.buffer == nullptr || g_palette.pool == nullptr) return nullptr;
   PALETTEENTRY* entries = g_palette.buffer->palPalEntry;
-  for (int i = 0; i < g_palette.used; ++i) {
-    if (entries[i].peRed == r && entries[i].peGreen == g && entries[i].peBlue == b) {
-      return Reference(&g_palette.pool[i]);
-    }
-  }
+  const int found = DIDW_FindPaletteColor(r, g, b);
+  if (found >= 0) return Reference(&g_palette.pool[found]);
   if (g_palette.noHardwarePalette) return nullptr;
   if (g_palette.used < g_palette.size) {
     const int index = g_palette.used++;
@@ -248,7 +258,7 @@ int DIDW_CreateColorMap(DIDW_Device* device) {
 int DIDW_MatchColorMapToPalette(DID_Context* ctx) {
   DIDW_Device* device = DIDW_GetDevice(ctx);
   if (device == nullptr || device->colorMap == nullptr) return 0;
-  if (!FillPaletteFromColorMap(ctx)) return 0;
+  if (!DIDW_FillPaletteFromColorMap(ctx)) return 0;
   IMG_ColorMap* map = device->colorMap;
   const int n = IMG_GetColorMapSize(map);
   if (g_palette.mapCount >= n && g_palette.mapColours != nullptr) {

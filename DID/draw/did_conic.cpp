@@ -37,13 +37,19 @@ const UT_Transform* ContextTransform(DID_Context* context) {
 
 namespace {
 
-// Parametric angles of an arc record's ends; a closed conic runs a whole
-// turn from its start.
+// Parametric angles an arc record is drawn between.
 void ArcAngles(const OB_ArcGeometry& arc, float* t0, float* t1) {
   const UT_Point sv{arc.start.x - arc.centre.x, arc.start.y - arc.centre.y};
   const UT_Point ev{arc.end.x - arc.centre.x, arc.end.y - arc.centre.y};
-  DID_EllipseArcAngles(sv, ev, arc.rotation, arc.radius1, arc.radius2, t0, t1);
-  if (arc.closure == OB_ARC_CLOSED) *t1 = *t0 + DID_TWO_PI;
+  DID_ArcDrawAngles(sv, ev, arc.rotation, arc.radius1, arc.radius2, arc.closure, t0, t1);
+}
+
+// Whether the arc is drawn as a whole turn: a closed conic, or a pie whose
+// ends meet.
+bool WholeTurn(const OB_ArcGeometry& arc) {
+  return arc.closure == OB_ARC_CLOSED ||
+         (arc.closure == OB_ARC_PIE && std::fabs(arc.start.x - arc.end.x) < 0.00001f &&
+          std::fabs(arc.start.y - arc.end.y) < 0.00001f);
 }
 
 }  // namespace
@@ -77,7 +83,7 @@ int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_
   const UT_Point centre{arc->centre.x, arc->centre.y};
   float t0, t1;
   ArcAngles(*arc, &t0, &t1);
-  const bool closed = arc->closure == OB_ARC_CLOSED;
+  const bool closed = WholeTurn(*arc);
   UT_Transform t = DID_EllipseTransform(centre, arc->radius1, arc->radius2, arc->rotation, nullptr);
   const UT_Transform* device = nullptr;
   if (deviceFlag == 1) {
@@ -125,7 +131,8 @@ int DID_ConicToPoints(DID_Context* context, const OB_ArcGeometry* arc, const UT_
   out[k++] = Map(t, std::cos(t1), std::sin(t1));
   if (!ends) {
     if (arc->closure == OB_ARC_PIE) out[k++] = device ? Map(*device, centre.x, centre.y) : centre;
-    if (arc->closure == OB_ARC_PIE || arc->closure == OB_ARC_CHORD || closed) {
+    if (arc->closure == OB_ARC_PIE || arc->closure == OB_ARC_CHORD ||
+        arc->closure == OB_ARC_CLOSED) {
       const UT_Point first = out[0];
       out[k++] = first;
     }

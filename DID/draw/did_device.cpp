@@ -87,7 +87,7 @@ int DID_HasDC(DID_Context* ctx, int /*unused1*/, int /*unused2*/) {
   return DID_ForwardRequired(ctx, &DID_DeviceSlots::HasDC);
 }
 
-int DID_CallReservedTwoValues(DID_Context* ctx, int value1, int value2) {
+int DID_CallSlot36(DID_Context* ctx, int value1, int value2) {
   return DID_Forward(ctx, &DID_DeviceSlots::ReservedTwoValues, 1, value1, value2);
 }
 
@@ -142,7 +142,7 @@ int DID_SetBoxDisplay(DID_Context* ctx, int on) {
   return 1;
 }
 
-int DID_SetThinLines(DID_Context* ctx, int value) {
+int DID_SetThziDados(DID_Context* ctx, int value) {
   if (!DID_HaveContext(ctx)) return 0;
   ctx->thinLine = value;
   return 1;

@@ -40,7 +40,7 @@ int DID_Flush(DID_Context* ctx);
 int DID_HasDC(DID_Context* ctx, int unused1, int unused2);
 // Forwards two values to the device's reserved slot (which the Windows device
 // leaves empty); no caller.
-int DID_CallReservedTwoValues(DID_Context* ctx, int value1, int value2);
+int DID_CallSlot36(DID_Context* ctx, int value1, int value2);
 // Slot 45 with (colour, 0).
 int DID_SetLinePen(DID_Context* ctx, const OB_ColorEntry* colour);
 // Slot 47.
@@ -67,7 +67,7 @@ double DID_GetDeviceHeight(DID_Context* ctx);
 // Box display: 1 for any non-zero value.
 int DID_SetBoxDisplay(DID_Context* ctx, int on);
 // The thin-line flag: every edge with the device's thinnest pen while non-zero.
-int DID_SetThinLines(DID_Context* ctx, int value);
+int DID_SetThziDados(DID_Context* ctx, int value);
 int DID_SetLineStyleVariant(DID_Context* ctx, int value);
 int DID_SetDashScale(DID_Context* ctx, double factor);
 

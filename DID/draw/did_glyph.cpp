@@ -136,7 +136,7 @@ void FlushSpans() {
   KeepSpans(g.state.ctx, x, y, g.spans, count);
 }
 
-void SpanStartChar(TDIS_Fixed, TDIS_Fixed, int xOrigin, int yOrigin, int, int height) {
+void DID_SpanStartChar(TDIS_Fixed, TDIS_Fixed, int xOrigin, int yOrigin, int, int height) {
   GlyphModule& g = G();
   g.spanCount = 0;
   if (g.first) {
@@ -160,7 +160,7 @@ void SpanStartChar(TDIS_Fixed, TDIS_Fixed, int xOrigin, int yOrigin, int, int he
 
 // x end is exclusive: the stored span ends on its last covered pixel. A full
 // buffer is drawn first, so a large character is never cut.
-void SpanRun(int y, int xStart, int xEnd) {
+void DID_SpanRun(int y, int xStart, int xEnd) {
   GlyphModule& g = G();
   if (xStart >= xEnd) return;
   if (g.spanCount == DID_GLYPH_BUFFER) FlushSpans();
@@ -171,7 +171,7 @@ void SpanRun(int y, int xStart, int xEnd) {
   s[3] = static_cast<int16_t>(y);
 }
 
-void SpanEndChar() {
+void DID_SpanEndChar() {
   FlushSpans();
 }
 
@@ -212,11 +212,11 @@ bool KeepCharacter(int x, int y, const int* runs, int count) {
   return true;
 }
 
-// A whole character: what SpanStartChar, SpanRun for each run and
-// SpanEndChar do, without a call per run.
+// A whole character: what DID_SpanStartChar, DID_SpanRun for each run and
+// DID_SpanEndChar do, without a call per run.
 void SpanCharacter(TDIS_Fixed escX, TDIS_Fixed escY, int xOrigin, int yOrigin, int width,
                    int height, const int* runs, int count) {
-  SpanStartChar(escX, escY, xOrigin, yOrigin, width, height);
+  DID_SpanStartChar(escX, escY, xOrigin, yOrigin, width, height);
   GlyphModule& g = G();
   if (count <= 0) return;
   const int x = DID_RoundToDevice(g.spanAccX / 65536.0 + g.penX + g.xOffset);
@@ -239,7 +239,7 @@ void SpanCharacter(TDIS_Fixed escX, TDIS_Fixed escY, int xOrigin, int yOrigin, i
 
 // --- outlines --------------------------------------------------------------
 
-void GlyphStartChar() {
+void DID_GlyphStartChar() {
   GlyphModule& g = G();
   g.points.clear();
   if (g.first) {
@@ -253,13 +253,19 @@ void GlyphStartChar() {
   g.lastEscY = DID_RoundToDevice(Escapement()[1] / 65536.0);
 }
 
-void GlyphPoint(TDIS_Fixed x, TDIS_Fixed y) {
+void DID_GlyphLineTo(TDIS_Fixed x, TDIS_Fixed y) {
   GlyphModule& g = G();
   if (g.points.size() >= kMaxOutlinePoints) return;
   g.points.push_back({DID_RoundToDevice(x / 65536.0), DID_RoundToDevice(y / 65536.0)});
 }
 
-void GlyphEndChar() {
+// A contour's first point is kept as a line point is: the character's
+// points are filled as one polygon.
+void DID_GlyphMoveTo(TDIS_Fixed x, TDIS_Fixed y) {
+  DID_GlyphLineTo(x, y);
+}
+
+void DID_GlyphEndChar() {
   GlyphModule& g = G();
   double ox = 0, oy = 0;
   DID_ApplyTransform(&g.state.transform, g.state.originX, g.state.originY, &ox, &oy);
@@ -288,14 +294,15 @@ TDIS_Fixed Fixed(double v, bool* ok) {
 }  // namespace
 
 int DID_InstallSpanOutput(void) {
-  static const TDIS_SpanOutput table{SpanStartChar, SpanRun, Nothing, SpanEndChar, SpanCharacter};
+  static const TDIS_SpanOutput table{DID_SpanStartChar, DID_SpanRun, Nothing, DID_SpanEndChar,
+                                     SpanCharacter};
   return TDIS_SetSpanOutput(&table, sizeof table);
 }
 
 int DID_InstallOutlineOutput(void) {
   static const TDIS_OutlineOutput table{
-      GlyphStartChar, _DID_TDISStartNewChar, GlyphPoint, Nothing, GlyphPoint,
-      Nothing,        GlyphEndChar};
+      DID_GlyphStartChar, _DID_TDISStartNewChar, DID_GlyphMoveTo, Nothing, DID_GlyphLineTo, Nothing,
+      DID_GlyphEndChar};
   return TDIS_SetOutlineOutput(&table, sizeof table);
 }
 
@@ -504,7 +511,7 @@ struct Pen {
 };
 
 // Places the text's characters from `c` on at their pen places in
-// g.glyphs from `*n` on, as SpanStartChar moves the pen: up to the text's
+// g.glyphs from `*n` on, as DID_SpanStartChar moves the pen: up to the text's
 // end, a character the kit cannot keep drawn or a full batch. Returns
 // where it stopped.
 //
@@ -607,7 +614,7 @@ const uint16_t* DID_DrawKeptGlyphs(const uint16_t* text, uint16_t codeOffset,
     return text;
   PenSteps* steps = StepsAt(advance);
   if (!steps) return text;
-  // The pen as SpanStartChar moves it: the text's origin, then each
+  // The pen as DID_SpanStartChar moves it: the text's origin, then each
   // character's advance added to the sum of those before it. The first
   // character's sum is 0 + 0: no branch for it.
   Pen pen;
@@ -666,6 +673,10 @@ void DID_SetGlyphRowLine(const OB_LineAttributes* line, int rasterOp) {
 int DID_SetGlyphDrawing(int on) {
   G().drawing = on ? 1 : 0;
   return 1;
+}
+
+int DID_IsGlyphDrawing(void) {
+  return G().drawing;
 }
 
 int DID_GetGlyphPoints(const UT_Transform* transform, const void** points, int* count) {

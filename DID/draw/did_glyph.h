@@ -102,6 +102,8 @@ const uint16_t* DID_DrawKeptGlyphs(const uint16_t* text, uint16_t codeOffset,
 int DID_DrawKeptText(const DID_GlyphState& state, const OB_LineAttributes* line, int rasterOp,
                      const uint16_t* text, uint16_t codeOffset, const DID_GlyphAdvance& advance);
 int DID_SetGlyphDrawing(int on);
+// 1 while glyphs are drawn, 0 while their outlines are only collected.
+int DID_IsGlyphDrawing(void);
 // The last character's outline points: device pixels without a transform;
 // with one, the points mapped by it as reals (x, y pairs). The arrays stay
 // owned by the glyph state until the next character.

@@ -47,7 +47,7 @@ int NoCull() {
 
 // The object transform of a symbol placement, composed with the view without
 // mapping the clip rectangles again.
-void SetObjectTransform(DID_Context* ctx, const UT_Transform& t) {
+void OB_SetSymbolTransform(DID_Context* ctx, const UT_Transform& t) {
   UT_Transform inverse{1, 0, 0, 1, 0, 0};
   OB_InvertTransform(&t, &inverse);
   DID_ComposeTransform(ctx, &t, &inverse, 0);
@@ -351,7 +351,7 @@ int OB_DrawSymbolInstance(const OB_DrawArgs& args, OB_Sheet* library, int nested
     placed = OB_ThenTransform(m, outer);
   else if (home != nullptr)
     placed = OB_ThenTransform(m, OB_SheetPlacement(home));
-  if (!nested) SetObjectTransform(ctx, placed);
+  if (!nested) OB_SetSymbolTransform(ctx, placed);
   g_symbolTransform = placed;
   g_symbolRecord = record;
   ++g_symbolDepth;
@@ -396,7 +396,7 @@ int OB_DrawSymbolInstance(const OB_DrawArgs& args, OB_Sheet* library, int nested
   state->inSymbol = outerInSymbol;
   if (outerInSymbol) {
     // Inside an enclosing instance: its placement and text matrix again.
-    SetObjectTransform(ctx, outer);
+    OB_SetSymbolTransform(ctx, outer);
     if (outerRecord != nullptr) SetSymbolTextMatrix(outerRecord);
     return last;
   }

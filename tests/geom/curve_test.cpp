@@ -235,6 +235,36 @@ TEST(TessellateArc, OpenPieAndChordThroughATransform) {
   }
 }
 
+TEST(TessellateArc, AFullTurnPieRunsFromItsStartAndBackThroughTheCentre) {
+  // Ends at one place, up from the centre: the whole turn from there, then
+  // the radius to the centre and back to the start. A chord of a full turn
+  // has no such line.
+  const Ellipse e{5, -2, 4, 2, 0.7f};
+  const UT_Point up{-std::sin(e.rot), std::cos(e.rot)};  // the second axis
+  for (int closure : {OB_ARC_PIE, OB_ARC_CHORD}) {
+    SCOPED_TRACE(closure);
+    UT_Point pts[DID_ARC_POINTS_MAX];
+    int n = 0;
+    ASSERT_EQ(
+        DID_TessellateArc({e.cx, e.cy}, e.rx, e.ry, &up, &up, e.rot, closure, -1, pts, &n, nullptr),
+        1);
+    for (int i = 0; i < n; ++i)
+      if (closure == OB_ARC_CHORD || i != n - 2) EXPECT_LT(e.Off(pts[i]), 1e-4) << i;
+    const UT_Point first = closure == OB_ARC_PIE ? UT_Point{e.cx + e.ry * up.x, e.cy + e.ry * up.y}
+                                                 : UT_Point{e.cx + e.rx * std::cos(e.rot),
+                                                            e.cy + e.rx * std::sin(e.rot)};
+    EXPECT_NEAR(pts[0].x, first.x, 1e-4);
+    EXPECT_NEAR(pts[0].y, first.y, 1e-4);
+    EXPECT_EQ(n, closure == OB_ARC_PIE ? 28 : 27);
+    if (closure == OB_ARC_PIE) {
+      EXPECT_FLOAT_EQ(pts[n - 2].x, e.cx);
+      EXPECT_FLOAT_EQ(pts[n - 2].y, e.cy);
+    }
+    EXPECT_EQ(pts[n - 1].x, pts[0].x);
+    EXPECT_EQ(pts[n - 1].y, pts[0].y);
+  }
+}
+
 TEST(ConicAngleStep, FollowsTheDeviceSizeOfTheCurve) {
   struct Case {
     float diameter;

@@ -276,6 +276,29 @@ TEST_F(HostRender, SolidAreaOnOneLineWithoutAnEdgeShowsAsALine) {
   ExpectSameAfterSaving(drawing, 500);
 }
 
+TEST_F(HostRender, AFullTurnPieShowsItsRadiusAndKeepsItWhenSaved) {
+  // Start and end vectors pointing up: the whole disc, with the radius from
+  // the centre up to the start in the edge colour; below the centre only
+  // the interior.
+  constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+  const std::string drawing =
+      Write("pie.cgm", Metafile("FILLCOLR 2;\nEDGECOLR 4;\nINTSTYLE solid;\nEDGEVIS on;\n"
+                                "ARCCTRCLOSE (50, 50) (0, 1) (0, 2) 25 pie;\n"));
+  const Picture p = Show(drawing, 400);
+  ASSERT_EQ(p.width, 400);
+  // The centre is at (200, 200), the rim 100 pixels away.
+  int above = 0, below = 0;
+  for (int y = 0; y < p.height; ++y) {
+    if (p.at(200, y) != kBlue) continue;
+    if (y < 200) ++above;
+    if (y > 201) ++below;
+  }
+  EXPECT_GT(above, 90);
+  EXPECT_LE(below, 2);  // the rim
+  EXPECT_EQ(p.at(200, 250), kRed);
+  ExpectSameAfterSaving(drawing, 400);
+}
+
 TEST_F(HostRender, TextWidthFollowsItsOrientationVectors) {
   auto drawing = [&](const char* name, const char* orientation) {
     return Write(name, Metafile(std::string("CHARHEIGHT 8;\nTEXTCOLR 1;\n") + orientation +

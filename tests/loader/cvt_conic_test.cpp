@@ -83,8 +83,9 @@ TEST(Conics, CentreArcsFollowAFlippedAxis) {
   int written = 0;
   ASSERT_EQ(CVT_ConicElementCode(&r, &written), 0);
   EXPECT_EQ(written, CGM_E_ARCCTR);
-  // Equal vectors: the full turn, a closed circle, written back as CIRCLE.
-  RTI_ArcCentreClose closed{I(0, 0), I(5, 5), I(5, 5), {}, 0};
+  // Equal vectors closed by a chord: the full turn, a closed circle, written
+  // back as CIRCLE.
+  RTI_ArcCentreClose closed{I(0, 0), I(5, 5), I(5, 5), {}, 1};
   closed.radius.i = 3;
   OB_ArcGeometry b{};
   ASSERT_EQ(CVT_CgmArcCentreClose2Conic(&b, &closed, 0, 0, 1, nullptr), 0);
@@ -92,6 +93,17 @@ TEST(Conics, CentreArcsFollowAFlippedAxis) {
   int code = 0;
   ASSERT_EQ(CVT_ConicElementCode(&b, &code), 0);
   EXPECT_EQ(code, CGM_E_CIRCLE);
+  // Closed as a pie it keeps its closure and its ends where the vectors
+  // point, and is written back as the closed arc, radius and all.
+  closed.closeType = 0;
+  ASSERT_EQ(CVT_CgmArcCentreClose2Conic(&b, &closed, 0, 0, 1, nullptr), 0);
+  EXPECT_EQ(b.closure, OB_ARC_PIE);
+  EXPECT_NEAR(b.start.x, 3 / std::sqrt(2.0), 1e-5);
+  EXPECT_NEAR(b.start.y, 3 / std::sqrt(2.0), 1e-5);
+  EXPECT_EQ(b.end.x, b.start.x);
+  EXPECT_EQ(b.end.y, b.start.y);
+  ASSERT_EQ(CVT_ConicElementCode(&b, &code), 0);
+  EXPECT_EQ(code, CGM_E_ARCCTRCLOSE);
   closed.radius.i = 0;
   EXPECT_EQ(CVT_CgmArcCentreClose2Conic(&b, &closed, 0, 0, 1, nullptr), 2);
   EXPECT_EQ(b.closure, OB_ARC_PIE);

@@ -377,3 +377,24 @@ TEST_F(HitRegion, RegionsMadeForAPickBoxAnswerAsWholeOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Device points past 16 bits (a drawing zoomed far in) keep their place in
+// regions and in point tests; they do not wrap round to the other side.
+TEST_F(HitRegion, DevicePointsPastSixteenBitsKeepTheirPlace) {
+  const float x = 70000;  // 70000 - 65536 = 4464 after a 16-bit wrap
+  HITRGN_Region* square = Rect(x, 5, x + 10, 15);
+  EXPECT_EQ(Bounds(square), (Box{x, 5, x + 10, 15}));
+  EXPECT_EQ(Has(square, x + 5, 10), 1);
+  EXPECT_EQ(Has(square, x + 5 - 65536, 10), 0);
+  const UT_Point far[] = {{x + 2.7f, 6}, {x + 9.2f, 14.9f}};
+  HITRGN_PointList list{2, far};
+  EXPECT_EQ(HITRGN_ContainsAllPoints(square, &list), 1);
+  EXPECT_EQ(HITRGN_TestRectangle(square, x + 1, 6, 3, 3), 1);
+  // The band of a line far out lies along it.
+  HITRGN_Region* line = Line({x, -x, x + 10, -x});
+  EXPECT_EQ(Bounds(line), (Box{x, -x, x + 10, -x + 1}));
+}
+
+}  // namespace

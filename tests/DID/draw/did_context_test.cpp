@@ -81,8 +81,7 @@ std::vector<EmptyCase> EmptyCases() {
       {"GetDevicePalette", [](DID_Context* c) { return DID_GetDevicePalette(c, nullptr); }, 1},
       {"RealizePalette", [](DID_Context* c) { return DID_RealizePalette(c); }, 1},
       {"DeletePalette", [](DID_Context* c) { return DID_DeletePalette(c); }, 1},
-      {"CallReservedTwoValues", [](DID_Context* c) { return DID_CallReservedTwoValues(c, 1, 2); },
-       1},
+      {"CallSlot36", [](DID_Context* c) { return DID_CallSlot36(c, 1, 2); }, 1},
       {"SetLinePen", [](DID_Context* c) { return DID_SetLinePen(c, nullptr); }, 1},
       {"SetEdgePen", [](DID_Context* c) { return DID_SetEdgePen(c, nullptr); }, 1},
       {"DrawRaster",
@@ -171,7 +170,7 @@ TEST_F(ContextFixture, ForwardersReachTheirSlotsWithTheirArguments) {
       {[&] { return DID_EraseBackground(ctx); }, "EraseBackground"},
       {[&] { return DID_Flush(ctx); }, "Flush"},
       {[&] { return DID_HasDC(ctx, 7, 8); }, "HasDC"},
-      {[&] { return DID_CallReservedTwoValues(ctx, 4, 5); }, "ReservedTwoValues 4 5"},
+      {[&] { return DID_CallSlot36(ctx, 4, 5); }, "ReservedTwoValues 4 5"},
       {[&] { return DID_SetLinePen(ctx, nullptr); }, "SetLinePen null 0"},
       {[&] { return DID_SetEdgePen(ctx, nullptr); }, "SetEdgePen null"},
       {[&] { return DID_RealizePalette(ctx); }, "RealizePalette"},
@@ -233,7 +232,7 @@ TEST_F(ContextFixture, OverrideColourAndSwitchesAreStored) {
   EXPECT_EQ(ctx->boxDisplay, 1);
   DID_SetBoxDisplay(ctx, 0);
   EXPECT_EQ(ctx->boxDisplay, 0);
-  EXPECT_EQ(DID_SetThinLines(ctx, 3), 1);
+  EXPECT_EQ(DID_SetThziDados(ctx, 3), 1);
   EXPECT_EQ(ctx->thinLine, 3);
   EXPECT_EQ(DID_SetLineStyleVariant(ctx, 1), 1);
   EXPECT_EQ(DID_SetDashScale(ctx, 2.5), 1);

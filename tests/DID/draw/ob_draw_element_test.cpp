@@ -458,7 +458,7 @@ TEST(DrawElements, FullConicsAreFilledByTheirInteriorStyle) {
       {"ellipse", "ELLIPSE (50, 50) (75, 50) (50, 65);\n", 75},
       {"closed elliptical arc", "ELLIPARCCLOSE (50, 50) (75, 50) (50, 65) (1, 0) (1, 0) chord;\n",
        75},
-      {"closed arc by centre", "ARCCTRCLOSE (50, 50) (0, 1) (0, 2) 20 pie;\n", 70},
+      {"closed arc by centre", "ARCCTRCLOSE (50, 50) (0, 1) (0, 2) 20 chord;\n", 70},
   };
   struct Style {
     const char* intstyle;
@@ -835,3 +835,37 @@ TEST(DrawElements, SavedAndReloadedDrawingDrawsTheSamePixels) {
 }
 
 }  // namespace
+
+TEST(DrawElements, AFullTurnPieKeepsItsRadiusLine) {
+  // A pie whose start and end vectors point the same way is the whole circle
+  // with its radius to the start point; a full-turn chord closes on itself
+  // and has no line inside. Red interior, blue edge.
+  struct Case {
+    const char* element;
+    double lineX, lineY;  // a VDC point halfway along the radius, if any
+    bool line;
+  };
+  const Case cases[] = {
+      {"ARCCTRCLOSE (50, 50) (0, 1) (0, 2) 20 pie;\n", 50, 60, true},
+      {"ARCCTRCLOSE (50, 50) (1, 0) (2, 0) 20 pie;\n", 60, 50, true},
+      {"ELLIPARCCLOSE (50, 50) (75, 50) (50, 65) (-1, 0) (-1, 0) pie;\n", 37.5, 50, true},
+      {"ARCCTRCLOSE (50, 50) (0, 1) (0, 2) 20 chord;\n", 50, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    const std::string metafile = Metafile(
+        "", std::string("FILLCOLR 2;\nEDGECOLR 4;\nINTSTYLE solid;\nEDGEVIS on;\n") + c.element);
+    {
+      Drawn d(metafile);
+      ASSERT_TRUE(d.loaded);
+      bool blue = false;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          blue = blue || d.win.At(Drawn::X(c.lineX) + dx, Drawn::Y(c.lineY) + dy) == kBlue;
+      EXPECT_EQ(blue, c.line);
+      // The other way from the centre there is only interior.
+      EXPECT_EQ(d.win.At(Drawn::X(100 - c.lineX), Drawn::Y(100 - c.lineY)), kRed);
+    }
+    ExpectSameAfterSaving(metafile);
+  }
+}
