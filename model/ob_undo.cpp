@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/ut_error.h"
 #include "foundation/ut_list.h"
@@ -386,19 +388,27 @@ int OB_SelectLastChanged(OB_Window* window, OB_Object*** objects, int* count) {
   if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
   const OB_UndoStepRecord* step = window->undo.newest;
   if (!step) return 0;
+  // The objects the step deleted, found once: a step of many entries is
+  // not walked again for each of them.
+  std::unordered_set<const OB_Object*> deleted;
   int n = 0;
-  for (const OB_UndoEntry* e = step->first; e; e = e->next)
-    if (e->kind != OB_UNDO_DELETED) ++n;
+  try {
+    for (const OB_UndoEntry* e = step->first; e; e = e->next) {
+      if (e->kind == OB_UNDO_DELETED)
+        deleted.insert(e->object);
+      else
+        ++n;
+    }
+  } catch (const std::bad_alloc&) {
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  }
   if (n == 0) return 0;
   auto* out = static_cast<OB_Object**>(std::calloc(static_cast<size_t>(n), sizeof(OB_Object*)));
   if (!out) return OB_Fail(OB_ERR_NO_MEMORY);
   int i = 0;
   for (const OB_UndoEntry* e = step->first; e; e = e->next) {
     if (e->kind == OB_UNDO_DELETED) continue;
-    bool deleted = false;
-    for (const OB_UndoEntry* d = step->first; d && !deleted; d = d->next)
-      deleted = d->kind == OB_UNDO_DELETED && d->object == e->object;
-    out[i++] = deleted ? nullptr : e->object;
+    out[i++] = deleted.count(e->object) ? nullptr : e->object;
   }
   *objects = out;
   *count = n;
