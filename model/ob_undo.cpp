@@ -173,19 +173,28 @@ int UndoEntry(OB_UndoEntry* e, OB_UndoHistory* redo, int* mode, Area& area) {
 // Whether every object of the step still belongs to a sheet (or a group of
 // a sheet) of the window. Parents are compared as pointers only: a sheet
 // closed since the step was recorded is gone, and its memory is not read.
+// The step's parents are gathered first, so that the window's sheets and
+// groups are walked once for the whole step, not once for each entry.
 bool ObjectsInWindow(const OB_UndoStepRecord* step, OB_Window* window) {
-  for (const OB_UndoEntry* e = step->first; e; e = e->next) {
-    const void* parent = e->object ? e->object->parent : nullptr;
-    bool found = false;
-    for (OB_ListLink* l = window->sheets.head; l && !found; l = l->next) {
-      OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
-      found = parent == sheet;
-      for (OB_ListLink* g = OB_SheetMoreOf(sheet)->groups.head; g && !found; g = g->next)
-        found = parent == OB_ListRecord<OB_Group>(g);
+  std::unordered_set<const void*> parents;
+  try {
+    for (const OB_UndoEntry* e = step->first; e; e = e->next) {
+      const void* parent = e->object ? e->object->parent : nullptr;
+      if (!parent) return false;
+      parents.insert(parent);
     }
-    if (!found) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  return true;
+  // Sheets first: the groups are walked only for objects that lie in one.
+  for (OB_ListLink* l = window->sheets.head; l && !parents.empty(); l = l->next)
+    parents.erase(OB_ListRecord<OB_Sheet>(l));
+  for (OB_ListLink* l = window->sheets.head; l && !parents.empty(); l = l->next) {
+    OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
+    for (OB_ListLink* g = OB_SheetMoreOf(sheet)->groups.head; g && !parents.empty(); g = g->next)
+      parents.erase(OB_ListRecord<OB_Group>(g));
+  }
+  return parents.empty();
 }
 
 }  // namespace
