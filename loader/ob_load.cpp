@@ -85,8 +85,7 @@ int OB_ProfileKindOfDescription(const char* description) {
 int OB_LoadCgmIntoSheet(const char* path, OB_Sheet* sheet, OB_ProgressFn progress,
                         void* progressArg) {
   OB_SetLastError(OB_ERR_NONE);
-  if (!sheet || !path) return OB_Fail(OB_ERR_NULL_ARGUMENT);
-  if (!IsSheet(sheet)) return OB_Fail(OB_ERR_NO_MEMORY);
+  if (!IsSheet(sheet) || !path) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (KeepFileName(sheet, path) != 0) return 1;
   char* description = nullptr;
   int wide = 0;

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -804,10 +805,18 @@ int OB_SetObjectGroup(void* object, void* group) {
 int OB_CopySheetGroups(OB_Sheet* destination, OB_Sheet* source) {
   OB_SetLastError(OB_ERR_NONE);
   if (!IsSheet(destination) || !IsSheet(source)) return OB_Fail(OB_ERR_BAD_OBJECT);
+  // Each source group's copy, kept as it is made: the objects that name a
+  // source group find its copy at once, not by a walk of the groups.
+  std::unordered_map<const OB_Group*, OB_Group*> copies;
   for (OB_ListLink* l = OB_SheetMoreOf(source)->groups.head; l; l = l->next) {
     OB_Group* from = GroupOfLink(l);
     OB_Group* copy = nullptr;
     if (OB_AddGroupCopy(destination, &from->properties, &copy, from) != 0) return 1;
+    try {
+      copies.emplace(from, copy);
+    } catch (const std::bad_alloc&) {
+      return OB_Fail(OB_ERR_NO_MEMORY);
+    }
     for (OB_ListLink* p = from->propertyList.head; p; p = p->next) {
       OB_GroupProperty* added = nullptr;
       if (OB_AddGroupProperty(copy, &OB_ListRecord<OB_GroupProperty>(p)->definition, &added) != 0)
@@ -823,7 +832,8 @@ int OB_CopySheetGroups(OB_Sheet* destination, OB_Sheet* source) {
     OB_Object* o = OB_ObjectOfLink(l);
     OB_Group* g = OB_GetObjectGroupRef(o);
     if (g && g->sheet == source) {
-      if (OB_Group* copy = OB_FindGroupBySource(destination, g)) OB_SetObjectGroupRef(o, copy);
+      const auto copy = copies.find(g);
+      if (copy != copies.end()) OB_SetObjectGroupRef(o, copy->second);
     }
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/ut_dict.h"
@@ -890,14 +891,22 @@ int OB_CountObjectsByKind(OB_Sheet* sheet, OB_ObjectCounts* totals, OB_GroupCoun
     for (OB_ListLink* l = OB_SheetMoreOf(sheet)->groups.head; l && i < ngroups; l = l->next)
       table[i++].group = OB_ListRecord<OB_Group>(l);
   }
+  // Each group's row, found through a table rather than a walk of the rows
+  // for every grouped object; a group listed twice counts in its last row.
+  std::unordered_map<const OB_Group*, OB_ObjectCounts*> rowOf;
+  try {
+    rowOf.reserve(static_cast<size_t>(table ? ngroups : 0));
+    for (int i = 0; table && i < ngroups; ++i) rowOf[table[i].group] = &table[i].counts;
+  } catch (const std::bad_alloc&) {
+    std::free(table);
+    return Fail(OB_ERR_NO_MEMORY);
+  }
   for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
     OB_Object* o = OB_ObjectOfLink(l);
     OB_ObjectCounts* into = totals;
     if (OB_Group* g = OB_ObjectGroup(o)) {
-      into = nullptr;
-      for (int i = 0; table && i < ngroups; ++i) {
-        if (table[i].group == g) into = &table[i].counts;
-      }
+      const auto row = rowOf.find(g);
+      into = row != rowOf.end() ? row->second : nullptr;
     }
     OB_KindCount* slot = into ? CountSlot(*into, o->kind) : nullptr;
     if (!slot) continue;

@@ -1,6 +1,7 @@
 // Coordinate conversions and object transforms.
 #include "model/ob_transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "geom/curve.h"
 #include "model/ob_app.h"
+#include "model/ob_extent.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
@@ -361,7 +363,13 @@ int TransformOne(const Pass& p, OB_Object* o) {
     case OB_KIND_POLYMARKER: {
       auto& m = *static_cast<HV_PolymarkerObject*>(r);
       MapPoints(p, o, m.points, m.npoints);
-      break;
+      // Scaled markers are measured against their sheet, as when the object
+      // was made: the larger side of the sheet's extent, 420 without one.
+      OB_Sheet* sheet = OB_OwnerSheetOfRecord(o);
+      const float* e = sheet ? sheet->extent : nullptr;
+      OB_UpdatePolymarkerExtent(&m, e ? std::max(e[2] - e[0], e[3] - e[1]) : 420.0f);
+      OB_MarkSheetExtentDirty(sheet);
+      return 0;
     }
     case OB_KIND_TEXT: {
       auto& t = *static_cast<HV_TextObject*>(r);

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/ut_error.h"
 #include "foundation/ut_list.h"
@@ -171,19 +173,28 @@ int UndoEntry(OB_UndoEntry* e, OB_UndoHistory* redo, int* mode, Area& area) {
 // Whether every object of the step still belongs to a sheet (or a group of
 // a sheet) of the window. Parents are compared as pointers only: a sheet
 // closed since the step was recorded is gone, and its memory is not read.
+// The step's parents are gathered first, so that the window's sheets and
+// groups are walked once for the whole step, not once for each entry.
 bool ObjectsInWindow(const OB_UndoStepRecord* step, OB_Window* window) {
-  for (const OB_UndoEntry* e = step->first; e; e = e->next) {
-    const void* parent = e->object ? e->object->parent : nullptr;
-    bool found = false;
-    for (OB_ListLink* l = window->sheets.head; l && !found; l = l->next) {
-      OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
-      found = parent == sheet;
-      for (OB_ListLink* g = OB_SheetMoreOf(sheet)->groups.head; g && !found; g = g->next)
-        found = parent == OB_ListRecord<OB_Group>(g);
+  std::unordered_set<const void*> parents;
+  try {
+    for (const OB_UndoEntry* e = step->first; e; e = e->next) {
+      const void* parent = e->object ? e->object->parent : nullptr;
+      if (!parent) return false;
+      parents.insert(parent);
     }
-    if (!found) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  return true;
+  // Sheets first: the groups are walked only for objects that lie in one.
+  for (OB_ListLink* l = window->sheets.head; l && !parents.empty(); l = l->next)
+    parents.erase(OB_ListRecord<OB_Sheet>(l));
+  for (OB_ListLink* l = window->sheets.head; l && !parents.empty(); l = l->next) {
+    OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(l);
+    for (OB_ListLink* g = OB_SheetMoreOf(sheet)->groups.head; g && !parents.empty(); g = g->next)
+      parents.erase(OB_ListRecord<OB_Group>(g));
+  }
+  return parents.empty();
 }
 
 }  // namespace
@@ -386,19 +397,27 @@ int OB_SelectLastChanged(OB_Window* window, OB_Object*** objects, int* count) {
   if (OB_RecordKind(window) != OB_KIND_WINDOW) return OB_Fail(OB_ERR_BAD_OBJECT);
   const OB_UndoStepRecord* step = window->undo.newest;
   if (!step) return 0;
+  // The objects the step deleted, found once: a step of many entries is
+  // not walked again for each of them.
+  std::unordered_set<const OB_Object*> deleted;
   int n = 0;
-  for (const OB_UndoEntry* e = step->first; e; e = e->next)
-    if (e->kind != OB_UNDO_DELETED) ++n;
+  try {
+    for (const OB_UndoEntry* e = step->first; e; e = e->next) {
+      if (e->kind == OB_UNDO_DELETED)
+        deleted.insert(e->object);
+      else
+        ++n;
+    }
+  } catch (const std::bad_alloc&) {
+    return OB_Fail(OB_ERR_NO_MEMORY);
+  }
   if (n == 0) return 0;
   auto* out = static_cast<OB_Object**>(std::calloc(static_cast<size_t>(n), sizeof(OB_Object*)));
   if (!out) return OB_Fail(OB_ERR_NO_MEMORY);
   int i = 0;
   for (const OB_UndoEntry* e = step->first; e; e = e->next) {
     if (e->kind == OB_UNDO_DELETED) continue;
-    bool deleted = false;
-    for (const OB_UndoEntry* d = step->first; d && !deleted; d = d->next)
-      deleted = d->kind == OB_UNDO_DELETED && d->object == e->object;
-    out[i++] = deleted ? nullptr : e->object;
+    out[i++] = deleted.count(e->object) ? nullptr : e->object;
   }
   *objects = out;
   *count = n;

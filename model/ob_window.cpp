@@ -4,11 +4,11 @@
 #include "model/ob_window.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "foundation/ut_error.h"
 #include "foundation/ut_string.h"
 #include "geom/view_transform.h"
 #include "model/ob_app.h"
@@ -343,9 +343,8 @@ int OB_PutWindowProperties(OB_Window* window, const OB_WindowProperties* block, 
   if (recompute) {
     bool notInvertible = false;
     if (!ComputeTransforms(next, &next.transform, &next.inverse, &notInvertible)) {
-      std::fputs(notInvertible ? "[OB_PutWindowProperties] Can't invert transform!\n"
-                               : "[OB_PutWindowProperties] Can't calculate transform!\n",
-                 stderr);
+      UT_Diagnostic(notInvertible ? "[OB_PutWindowProperties] Can't invert transform!\n"
+                                  : "[OB_PutWindowProperties] Can't calculate transform!\n");
       OB_FreeWindowPropertyStrings(&next, OB_WP_ALL, 0);
       return OB_Fail(OB_ERR_VIEW_TRANSFORM);
     }

@@ -811,6 +811,20 @@ TEST_F(LoadTest, ProfileKindFromTheDescription) {
   EXPECT_EQ(OB_ProfileKindOfDescription("plain"), 0);
 }
 
+// A record that is no sheet is a missing sheet, whatever it is: no load is
+// tried and the code says so (it said "out of memory" before).
+TEST_F(LoadTest, LoadingIntoSomethingElseThanASheetIsRefusedAsAMissingSheet) {
+  OB_Window* window = nullptr;
+  ASSERT_EQ(OB_CreateWindow(&window), 0);
+  for (void* record : {static_cast<void*>(nullptr), static_cast<void*>(window)}) {
+    EXPECT_EQ(
+        OB_LoadCgmIntoSheet("/nonexistent.cgm", static_cast<OB_Sheet*>(record), nullptr, nullptr),
+        1);
+    EXPECT_EQ(OB_GetLastError(), OB_ERR_NULL_ARGUMENT);
+  }
+  OB_DestroyWindow(window);
+}
+
 // Every prefix of two real files: the load ends with result 1 and error 9
 // or reads what is there, and the sheet takes a further object afterwards.
 // Cell arrays whose cells do not fit their data fail the read, whether the

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "geom/curve.h"
 #include "model/ob_app.h"
+#include "model/ob_extent.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
 #include "tests/model/ob_kind_fixtures.h"
@@ -255,6 +257,34 @@ TEST_F(TransformTest, RegularPolygonScalesItsRadiusAndKeepsItsRotation) {
   ASSERT_EQ(OB_ApplyMatrix(o, &shear), 0);
   EXPECT_FLOAT_EQ(g.radius, 6);
   EXPECT_EQ(g.centre.x, 5);
+}
+
+// Markers of scaled size cover a share of their sheet: a moved polymarker is
+// measured as it was when made, against the larger side of its sheet's
+// extent (420 for one without a sheet), not as markers without a size.
+TEST_F(TransformTest, MovedScaledMarkersKeepTheirSizeInTheExtent) {
+  OB_Object* o = Append(sheet, OB_KIND_POLYMARKER, 100, 100);  // points (100, 100), (103, 103)
+  auto* m = static_cast<HV_PolymarkerObject*>(OB_KindRecord(o));
+  m->marker.markerType = 2;
+  m->marker.markerSize = 5;
+  m->marker.sizeMode = 1;
+  const float wide[4] = {0, 0, 1000, 800};
+  std::copy(wide, wide + 4, sheet->extent);
+  sheet->flags &= ~OB_SHEET_EXTENT_DIRTY;
+  OB_UpdatePolymarkerExtent(m, 1000);  // as made in that sheet: 25 about each point
+  const OB_MoveRequest move{o, 10, 0};
+  ASSERT_EQ(OB_MoveObject(&move), 0);
+  EXPECT_EQ(std::vector<float>(m->extent, m->extent + 4), (std::vector<float>{85, 75, 138, 128}));
+  EXPECT_NE(sheet->flags & OB_SHEET_EXTENT_DIRTY, 0u);
+
+  OB_Object* loose = OB_CopyObject(o, nullptr);
+  ASSERT_NE(loose, nullptr);
+  const UT_Transform back{1, 0, 0, 1, -10, 0};
+  ASSERT_EQ(OB_TransformObject(loose, &back, 1, 1, 0, OB_TRANSFORM_MOVE, 0), 0);
+  const auto* copy = static_cast<HV_PolymarkerObject*>(OB_KindRecord(loose));
+  EXPECT_EQ(std::vector<float>(copy->extent, copy->extent + 4),
+            (std::vector<float>{89.5f, 89.5f, 113.5f, 113.5f}));
+  OB_DisposeObject(loose);
 }
 
 TEST_F(TransformTest, ScaleFactorsAndDirectionVectors) {
