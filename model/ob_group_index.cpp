@@ -144,8 +144,11 @@ GroupMembers* MembersOf(OB_Sheet* sheet) {
 #ifndef NDEBUG
 // Debug builds check every answer against the walk: an edit that changes a
 // listed object's group reference without marking the sheet would
-// otherwise show only as a group that misses a member.
+// otherwise show only as a group that misses a member. Sheets of up to a
+// few thousand objects are checked: on larger ones (loads of tens of
+// thousands of groups) the check would make each look-up a walk again.
 void CheckMembers(OB_Group* group, OB_Object* const* members, int32_t count) {
+  if (group->sheet->objects.count > 4096) return;
   std::vector<OB_Object*> walked;
   if (ScanMembers(group, &walked) != 0) return;
   bool same = walked.size() == static_cast<size_t>(count);
