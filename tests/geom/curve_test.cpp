@@ -248,8 +248,11 @@ TEST(TessellateArc, AFullTurnPieRunsFromItsStartAndBackThroughTheCentre) {
     ASSERT_EQ(
         DID_TessellateArc({e.cx, e.cy}, e.rx, e.ry, &up, &up, e.rot, closure, -1, pts, &n, nullptr),
         1);
-    for (int i = 0; i < n; ++i)
-      if (closure == OB_ARC_CHORD || i != n - 2) EXPECT_LT(e.Off(pts[i]), 1e-4) << i;
+    for (int i = 0; i < n; ++i) {
+      if (closure == OB_ARC_CHORD || i != n - 2) {
+        EXPECT_LT(e.Off(pts[i]), 1e-4) << i;
+      }
+    }
     const UT_Point first = closure == OB_ARC_PIE ? UT_Point{e.cx + e.ry * up.x, e.cy + e.ry * up.y}
                                                  : UT_Point{e.cx + e.rx * std::cos(e.rot),
                                                             e.cy + e.rx * std::sin(e.rot)};
