@@ -415,9 +415,13 @@ int GmEncode(const Pic& p, int file_type, std::vector<uint8_t>& out) {
   std::strncpy(img.img->magick, name, MaxTextExtent - 1);
   std::snprintf(img.img->filename, MaxTextExtent, "%s:-", name);
   if (file_type == IML_TYPE_JPEG) ig.info->quality = 75;
-  // Plain BMP means uncompressed; RLE8 has its own writer.
-  ig.info->compression = NoCompression;
-  img.img->compression = NoCompression;
+  // Plain BMP means uncompressed; RLE8 has its own writer. GIF data are
+  // always LZW-coded: without coding the library writes a GIF larger than
+  // its pixels.
+  if (file_type == IML_TYPE_BMP) {
+    ig.info->compression = NoCompression;
+    img.img->compression = NoCompression;
+  }
   size_t length = 0;
   void* blob = Gm().ImageToBlob(ig.info, img.img, &length, &eg.ex);
   if (!blob || length == 0) {
