@@ -233,7 +233,10 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
   const int bpp = depth == Depth::k1 ? 1 : depth == Depth::k8 ? 8 : 24;
   rc = MakePic(w, h, bpp, out);
   if (rc) return rc;
-  const bool mapped = bpp == 8 && img->storage_class == PseudoClass && img->colormap;
+  // A colour map of more than 256 entries (16-bit grey levels) cannot be a
+  // palette: such pictures take the luminance of each pixel instead.
+  const bool mapped =
+      bpp == 8 && img->storage_class == PseudoClass && img->colors <= 256 && img->colormap;
   uint8_t* pal = out.Palette();
   if (bpp == 1) {
     std::memset(pal, 255, 3);

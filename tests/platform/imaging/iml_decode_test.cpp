@@ -31,6 +31,14 @@ const DecodeCase kCases[] = {
     {"png_colour", 24, "pnmtopng IN > OUT", IML_TYPE_PNG, 0, 0},
     {"png_grey", 8, "pnmtopng IN > OUT", IML_TYPE_PNG, 8, 0},
     {"png_1bit", 1, "pnmtopng IN > OUT", IML_TYPE_PNG, 1, 0},
+    // 16 bits a sample: every value v becomes 257 v + 1, which a tool cannot
+    // write back in 8 bits and which reads back as v.
+    {"png_grey_16bit", 8, "pamdepth 65535 IN | pamfunc -adder=1 > TMP && pnmtopng TMP > OUT",
+     IML_TYPE_PNG, 8, 0},
+    {"png_colour_16bit", 24, "pamdepth 65535 IN | pamfunc -adder=1 > TMP && pnmtopng TMP > OUT",
+     IML_TYPE_PNG, 24, 0},
+    {"tiff_grey_16bit", 8, "pamdepth 65535 IN | pamfunc -adder=1 > TMP && pnmtotiff TMP > OUT",
+     IML_TYPE_TIFF, 8, 0},
     {"jpeg_grey", 8, "cjpeg -quality 95 IN > OUT", IML_TYPE_JPEG, 8, 3},
     {"pcx", 24, "ppmtopcx IN > OUT", IML_TYPE_PCX, 0, 0},
     {"tga", 24, "pamtotga IN > OUT", IML_TYPE_TGA, 0, 0},
