@@ -51,6 +51,7 @@ struct MagickApi {
   decltype(&::SetMagickResourceLimit) SetMagickResourceLimit;
   decltype(&::SetWarningHandler) SetWarningHandler;
   decltype(&::SyncImagePixels) SyncImagePixels;
+  decltype(&::TransformColorspace) TransformColorspace;
 };
 
 bool LoadMagick(MagickApi* api) {
@@ -87,7 +88,8 @@ bool LoadMagick(MagickApi* api) {
                   Resolve(lib, "SetImageType", &api->SetImageType) &&
                   Resolve(lib, "SetMagickResourceLimit", &api->SetMagickResourceLimit) &&
                   Resolve(lib, "SetWarningHandler", &api->SetWarningHandler) &&
-                  Resolve(lib, "SyncImagePixels", &api->SyncImagePixels);
+                  Resolve(lib, "SyncImagePixels", &api->SyncImagePixels) &&
+                  Resolve(lib, "TransformColorspace", &api->TransformColorspace);
   return pwdl::Filled(ok, "EnsureMagick", "GraphicsMagick");
 }
 
@@ -212,6 +214,11 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
   if (rc) return rc;
   ExceptionGuard eg;
   const int w = static_cast<int>(img->columns), h = static_cast<int>(img->rows);
+  // Printing separations (CMYK TIFF and JPEG) hold cyan, magenta, yellow and
+  // black in the pixel's colour fields: they are turned into red, green and
+  // blue before anything reads them as such.
+  if (img->colorspace == CMYKColorspace && !Gm().TransformColorspace(img, RGBColorspace))
+    return IML_ERR_DECODE;
   if (depth == Depth::kAuto) {
     if (Gm().IsMonochromeImage(img, &eg.ex))
       depth = Depth::k1;

@@ -40,6 +40,12 @@ const DecodeCase kCases[] = {
     {"tiff_grey_16bit", 8, "pamdepth 65535 IN | pamfunc -adder=1 > TMP && pnmtotiff TMP > OUT",
      IML_TYPE_TIFF, 8, 0},
     {"jpeg_grey", 8, "cjpeg -quality 95 IN > OUT", IML_TYPE_JPEG, 8, 3},
+    // Printing separations: cyan, magenta, yellow and black. The tools'
+    // separations do not give back every colour exactly (their black
+    // generation, JPEG's loss): the pictures come back close to the source,
+    // where cyan, magenta and yellow taken for red, green and blue are far.
+    {"tiff_cmyk", 24, "pnmtotiffcmyk IN > OUT", IML_TYPE_TIFF_LZW, 24, 16},
+    {"jpeg_cmyk", 24, "gm convert IN -colorspace CMYK -quality 95 JPEG:OUT", IML_TYPE_JPEG, 24, 16},
     {"pcx", 24, "ppmtopcx IN > OUT", IML_TYPE_PCX, 0, 0},
     {"tga", 24, "pamtotga IN > OUT", IML_TYPE_TGA, 0, 0},
     {"sun_raster", 24, "pnmtorast IN > OUT", IML_TYPE_SUN_RASTER, 0, 0},
