@@ -219,11 +219,27 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
   // blue before anything reads them as such.
   if (img->colorspace == CMYKColorspace && !Gm().TransformColorspace(img, RGBColorspace))
     return IML_ERR_DECODE;
+  // Pictures with transparency (PNG alpha, a GIF's transparent colour) are
+  // laid on white paper: a transparent pixel's own colour is arbitrary, and
+  // mostly black. Their palette, which does not carry that, is not taken.
+  // A channel that leaves every pixel transparent is no transparency but an
+  // unused fourth byte (32-bit BMP files write 0 there).
+  bool matte = img->matte != MagickFalse;
+  if (matte) {
+    bool covered = false;
+    for (int y = 0; y < h && !covered; ++y) {
+      const PixelPacket* px = Gm().AcquireImagePixels(img, 0, y, w, 1, &eg.ex);
+      if (!px) return IML_ERR_DECODE;
+      for (int x = 0; x < w && !covered; ++x) covered = px[x].opacity != TransparentOpacity;
+    }
+    matte = covered;
+  }
+  const bool palette =
+      img->storage_class == PseudoClass && img->colors <= 256 && img->colormap && !matte;
   if (depth == Depth::kAuto) {
     if (Gm().IsMonochromeImage(img, &eg.ex))
       depth = Depth::k1;
-    else if ((img->storage_class == PseudoClass && img->colors <= 256 && img->colormap) ||
-             Gm().IsGrayImage(img, &eg.ex))
+    else if (palette || Gm().IsGrayImage(img, &eg.ex))
       depth = Depth::k8;
     else
       depth = Depth::k24;
@@ -242,8 +258,8 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
   if (rc) return rc;
   // A colour map of more than 256 entries (16-bit grey levels) cannot be a
   // palette: such pictures take the luminance of each pixel instead.
-  const bool mapped =
-      bpp == 8 && img->storage_class == PseudoClass && img->colors <= 256 && img->colormap;
+  const bool mapped = bpp == 8 && img->storage_class == PseudoClass && img->colors <= 256 &&
+                      img->colormap && !matte;
   uint8_t* pal = out.Palette();
   if (bpp == 1) {
     std::memset(pal, 255, 3);
@@ -263,8 +279,13 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
     if (mapped && !idx) return IML_ERR_DECODE;
     uint8_t* row = out.Row(y);
     for (int x = 0; x < w; ++x) {
-      const uint8_t bgr[3] = {ScaleQuantumToChar(px[x].blue), ScaleQuantumToChar(px[x].green),
-                              ScaleQuantumToChar(px[x].red)};
+      uint8_t bgr[3] = {ScaleQuantumToChar(px[x].blue), ScaleQuantumToChar(px[x].green),
+                        ScaleQuantumToChar(px[x].red)};
+      if (matte) {
+        const int cover = 255 - ScaleQuantumToChar(px[x].opacity);
+        for (uint8_t& c : bgr)
+          c = static_cast<uint8_t>((c * cover + 255 * (255 - cover) + 127) / 255);
+      }
       if (bpp == 1) {
         if (Luminance(bgr) < 128) SetValue(out, row, x, 1);
       } else if (mapped) {

@@ -113,6 +113,62 @@ TEST(ImagingDecode, BitonalPolarityIsNormalised) {
   }
 }
 
+// Transparent pixels show the white paper, not the colour they happen to
+// hold: here the fixture's green blocks are made transparent by an alpha
+// channel, by a PNG's transparent colour and by a GIF's.
+TEST(ImagingDecode, TransparentPixelsLieOnWhitePaper) {
+  const Rgb src = imltest::ColourFixture();
+  Rgb alpha = src, want = src;
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x) {
+      const bool green = src.At(x, y)[1] == 160;
+      std::memset(&alpha.px[(static_cast<size_t>(y) * src.w + x) * 3], green ? 0 : 255, 3);
+      if (green) std::memset(&want.px[(static_cast<size_t>(y) * src.w + x) * 3], 255, 3);
+    }
+  for (const char* cmd :
+       {"pnmtopng -alpha=TMP IN > OUT", "pnmtopng -transparent=rgb:00/a0/00 IN > OUT",
+        "ppmtogif -transparent=rgb:00/a0/00 IN > OUT"}) {
+    SCOPED_TRACE(cmd);
+    imltest::Scratch dir;
+    imltest::WritePnm(dir.Path("in.pnm"), src, 24);
+    imltest::WritePnm(dir.Path("tmp.bin"), alpha, 8);
+    ASSERT_EQ(imltest::Run(Fill(cmd, dir)), 0);
+    const int h = IML_DecodeFile(dir.Path("out.bin").c_str());
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(imltest::MaxDiff(imltest::FromHandle(h), want), 0);
+    IML_Free(h);
+  }
+}
+
+// A 32-bit BMP whose fourth bytes are all 0 has no transparency: its
+// pixels show as stored.
+TEST(ImagingDecode, ZeroFourthBytesOfABitmapAreNoTransparency) {
+  const Rgb src = imltest::ColourFixture();
+  const uint32_t rows = static_cast<uint32_t>(4 * src.w * src.h);
+  std::vector<unsigned char> bmp(54, 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put(2, 54 + rows, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(src.w), 4);
+  put(22, static_cast<uint32_t>(src.h), 4);
+  put(26, 1, 2);
+  put(28, 32, 2);
+  put(34, rows, 4);
+  for (int y = src.h - 1; y >= 0; --y)
+    for (int x = 0; x < src.w; ++x)
+      bmp.insert(bmp.end(), {src.At(x, y)[2], src.At(x, y)[1], src.At(x, y)[0], 0});
+  imltest::Scratch dir;
+  imltest::WriteBytes(dir.Path("b.bmp"), bmp);
+  const int h = IML_DecodeFile(dir.Path("b.bmp").c_str());
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(imltest::MaxDiff(imltest::FromHandle(h), src), 0);
+  IML_Free(h);
+}
+
 TEST(ImagingDecode, ResolutionIsKeptInPixelsPerMetre) {
   imltest::Scratch dir;
   imltest::WritePnm(dir.Path("in.pnm"), imltest::ColourFixture(), 24);
