@@ -25,6 +25,7 @@ struct MagickApi {
   decltype(&::AcquireImagePixels) AcquireImagePixels;
   decltype(&::AllocateImage) AllocateImage;
   decltype(&::AllocateImageColormap) AllocateImageColormap;
+  decltype(&::AutoOrientImage) AutoOrientImage;
   decltype(&::BlobToImage) BlobToImage;
   decltype(&::CloneImageInfo) CloneImageInfo;
   decltype(&::ConstituteImage) ConstituteImage;
@@ -63,6 +64,7 @@ bool LoadMagick(MagickApi* api) {
                   Resolve(lib, "AcquireImagePixels", &api->AcquireImagePixels) &&
                   Resolve(lib, "AllocateImage", &api->AllocateImage) &&
                   Resolve(lib, "AllocateImageColormap", &api->AllocateImageColormap) &&
+                  Resolve(lib, "AutoOrientImage", &api->AutoOrientImage) &&
                   Resolve(lib, "BlobToImage", &api->BlobToImage) &&
                   Resolve(lib, "CloneImageInfo", &api->CloneImageInfo) &&
                   Resolve(lib, "ConstituteImage", &api->ConstituteImage) &&
@@ -416,6 +418,14 @@ int GmDecode(const uint8_t* data, size_t size, int file_type, Pic& out) {
   }
   ImageGuard img(Gm().BlobToImage(ig.info, data, size, &eg.ex));
   if (!img.img) return eg.ex.severity == ResourceLimitError ? IML_ERR_LIMIT : IML_ERR_DECODE;
+  // A file may store its rows turned or mirrored and say so (the TIFF
+  // orientation tag, a photograph's EXIF orientation): the picture is shown
+  // the way the file says it stands.
+  if (img.img->orientation > TopLeftOrientation && img.img->orientation <= LeftBottomOrientation) {
+    Image* upright = Gm().AutoOrientImage(img.img, img.img->orientation, &eg.ex);
+    if (!upright) return IML_ERR_MEMORY;
+    img.Reset(upright);
+  }
   return FromMagick(img.img, Depth::kAuto, out);
 }
 

@@ -169,6 +169,46 @@ TEST(ImagingDecode, ZeroFourthBytesOfABitmapAreNoTransparency) {
   IML_Free(h);
 }
 
+// A TIFF that says its rows are stored turned or mirrored (orientation tag
+// values 1 to 8) stands as the tag says: stored row 0 is the picture's top
+// (1 to 4) or its left or right side (5 to 8), stored column 0 its left or
+// right side (1 to 4) or its top or bottom (5 to 8). Values 1 to 4 are also
+// what libtiff's own reader shows.
+TEST(ImagingDecode, TurnedAndMirroredFilesStandAsTheySay) {
+  imltest::Scratch dir;
+  const Rgb src = imltest::ColourFixture();
+  imltest::WritePnm(dir.Path("in.pnm"), src, 24);
+  ASSERT_EQ(imltest::Run("pnmtotiff -truecolor " + dir.Path("in.pnm") + " > " + dir.Path("o.tif")),
+            0);
+  const int w = src.w, h = src.h;
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const bool turned = orientation >= 5;
+    Rgb want{turned ? h : w, turned ? w : h, {}};
+    for (int y = 0; y < want.h; ++y)
+      for (int x = 0; x < want.w; ++x) {
+        // The stored pixel that shows at (x, y).
+        const int sx[9] = {0, x, w - 1 - x, w - 1 - x, x, y, y, w - 1 - y, w - 1 - y};
+        const int sy[9] = {0, y, y, h - 1 - y, h - 1 - y, x, h - 1 - x, h - 1 - x, x};
+        const unsigned char* c = src.At(sx[orientation], sy[orientation]);
+        want.px.insert(want.px.end(), c, c + 3);
+      }
+    const std::string tif = dir.Path("o.tif");
+    ASSERT_EQ(imltest::Run("tiffset -s 274 " + std::to_string(orientation) + " " + tif), 0);
+    if (!turned) {
+      ASSERT_EQ(imltest::Run("tifftopnm " + tif + " > " + dir.Path("tool.pnm") + " 2>/dev/null"),
+                0);
+      Rgb tool;
+      ASSERT_TRUE(imltest::ReadPnm(dir.Path("tool.pnm"), tool));
+      ASSERT_EQ(imltest::MaxDiff(tool, want), 0);
+    }
+    const int handle = IML_DecodeFile(tif.c_str());
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(imltest::MaxDiff(imltest::FromHandle(handle), want), 0);
+    IML_Free(handle);
+  }
+}
+
 TEST(ImagingDecode, ResolutionIsKeptInPixelsPerMetre) {
   imltest::Scratch dir;
   imltest::WritePnm(dir.Path("in.pnm"), imltest::ColourFixture(), 24);
