@@ -32,12 +32,13 @@ inline void* OpenBeside(const char* file, const void* anchor, std::string* path,
 
 // Opens `path` for good: the libraries opened so keep global state that
 // cannot be unloaded safely. Null, with "[who] ***cannot load what: why***"
-// printed, when the library cannot be had.
+// on standard error, when the library cannot be had (standard output
+// carries only the host's lines).
 inline void* OpenKept(const char* path, const char* who, const char* what) {
   void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!lib) {
     const char* why = dlerror();
-    std::printf("[%s] ***cannot load %s: %s***\n", who, what, why ? why : "");
+    std::fprintf(stderr, "[%s] ***cannot load %s: %s***\n", who, what, why ? why : "");
   }
   return lib;
 }
@@ -51,7 +52,7 @@ bool Resolve(void* library, const char* name, F* slot) {
 
 // Says when a table could not be filled whole; `ok` as given.
 inline bool Filled(bool ok, const char* who, const char* what) {
-  if (!ok) std::printf("[%s] ***%s lacks a function this program calls***\n", who, what);
+  if (!ok) std::fprintf(stderr, "[%s] ***%s lacks a function this program calls***\n", who, what);
   return ok;
 }
 

@@ -253,26 +253,6 @@ int RAS_FormatSupportsDepth(int type, int bpp) {
   }
 }
 
-const char* RAS_SaveFlagMessage(int flag) {
-  if (RAS_LibraryFileType(flag, 0, nullptr)) return nullptr;
-  switch (flag) {
-    case RAS_OF_TGA:
-      return "Raster files of type tga can be read but not saved";
-    case RAS_OF_EPS:
-      return "Raster files of type eps can be read but not saved";
-    case RAS_OF_SUNRASTER:
-      return "Raster files of type ras can be read but not saved";
-    case RAS_OF_PCX:
-      return "Raster files of type pcx can be read but not saved";
-    case RAS_OF_PICT:
-      return "Raster files of type pict can be read but not saved";
-    case RAS_OF_IMG:
-      return "Raster files of type img can be read but not saved";
-    default:
-      return "Not a raster file type that can be saved";
-  }
-}
-
 int RAS_DecodeFile(const char* path, int flag, IMG_Image** ownImage, int* compression,
                    int* bitsPerPixel) {
   if (!ownImage || !compression) return -1;

@@ -42,13 +42,9 @@ int RAS_SniffFileFormat(const char* path);
 int RAS_FileTypeToOutputFlag(const int* fileType, int* flag);
 int RAS_OutputFlagFromKeyword(const char* keyword, int* flag);
 // 1 with the library file type; 0, with the type set to -1, for a flag that
-// cannot be saved (RAS_SaveFlagMessage then says why).
+// cannot be saved.
 int RAS_LibraryFileType(int flag, int subType, int* libraryType);
 int RAS_FormatSupportsDepth(int libraryType, int bitsPerPixel);
-// The user's message for a save-type flag that is read but cannot be
-// written ("tga", "pcx", "ras", "eps", "pict", "img", ...); null for a
-// savable flag.
-const char* RAS_SaveFlagMessage(int flag);
 
 int RAS_DecodeFile(const char* path, int flag, IMG_Image** ownImage, int* compression,
                    int* bitsPerPixel);

@@ -25,6 +25,7 @@ struct MagickApi {
   decltype(&::AcquireImagePixels) AcquireImagePixels;
   decltype(&::AllocateImage) AllocateImage;
   decltype(&::AllocateImageColormap) AllocateImageColormap;
+  decltype(&::AutoOrientImage) AutoOrientImage;
   decltype(&::BlobToImage) BlobToImage;
   decltype(&::CloneImageInfo) CloneImageInfo;
   decltype(&::ConstituteImage) ConstituteImage;
@@ -51,6 +52,7 @@ struct MagickApi {
   decltype(&::SetMagickResourceLimit) SetMagickResourceLimit;
   decltype(&::SetWarningHandler) SetWarningHandler;
   decltype(&::SyncImagePixels) SyncImagePixels;
+  decltype(&::TransformColorspace) TransformColorspace;
 };
 
 bool LoadMagick(MagickApi* api) {
@@ -62,6 +64,7 @@ bool LoadMagick(MagickApi* api) {
                   Resolve(lib, "AcquireImagePixels", &api->AcquireImagePixels) &&
                   Resolve(lib, "AllocateImage", &api->AllocateImage) &&
                   Resolve(lib, "AllocateImageColormap", &api->AllocateImageColormap) &&
+                  Resolve(lib, "AutoOrientImage", &api->AutoOrientImage) &&
                   Resolve(lib, "BlobToImage", &api->BlobToImage) &&
                   Resolve(lib, "CloneImageInfo", &api->CloneImageInfo) &&
                   Resolve(lib, "ConstituteImage", &api->ConstituteImage) &&
@@ -87,7 +90,8 @@ bool LoadMagick(MagickApi* api) {
                   Resolve(lib, "SetImageType", &api->SetImageType) &&
                   Resolve(lib, "SetMagickResourceLimit", &api->SetMagickResourceLimit) &&
                   Resolve(lib, "SetWarningHandler", &api->SetWarningHandler) &&
-                  Resolve(lib, "SyncImagePixels", &api->SyncImagePixels);
+                  Resolve(lib, "SyncImagePixels", &api->SyncImagePixels) &&
+                  Resolve(lib, "TransformColorspace", &api->TransformColorspace);
   return pwdl::Filled(ok, "EnsureMagick", "GraphicsMagick");
 }
 
@@ -212,11 +216,32 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
   if (rc) return rc;
   ExceptionGuard eg;
   const int w = static_cast<int>(img->columns), h = static_cast<int>(img->rows);
+  // Printing separations (CMYK TIFF and JPEG) hold cyan, magenta, yellow and
+  // black in the pixel's colour fields: they are turned into red, green and
+  // blue before anything reads them as such.
+  if (img->colorspace == CMYKColorspace && !Gm().TransformColorspace(img, RGBColorspace))
+    return IML_ERR_DECODE;
+  // Pictures with transparency (PNG alpha, a GIF's transparent colour) are
+  // laid on white paper: a transparent pixel's own colour is arbitrary, and
+  // mostly black. Their palette, which does not carry that, is not taken.
+  // A channel that leaves every pixel transparent is no transparency but an
+  // unused fourth byte (32-bit BMP files write 0 there).
+  bool matte = img->matte != MagickFalse;
+  if (matte) {
+    bool covered = false;
+    for (int y = 0; y < h && !covered; ++y) {
+      const PixelPacket* px = Gm().AcquireImagePixels(img, 0, y, w, 1, &eg.ex);
+      if (!px) return IML_ERR_DECODE;
+      for (int x = 0; x < w && !covered; ++x) covered = px[x].opacity != TransparentOpacity;
+    }
+    matte = covered;
+  }
+  const bool palette =
+      img->storage_class == PseudoClass && img->colors <= 256 && img->colormap && !matte;
   if (depth == Depth::kAuto) {
     if (Gm().IsMonochromeImage(img, &eg.ex))
       depth = Depth::k1;
-    else if ((img->storage_class == PseudoClass && img->colors <= 256 && img->colormap) ||
-             Gm().IsGrayImage(img, &eg.ex))
+    else if (palette || Gm().IsGrayImage(img, &eg.ex))
       depth = Depth::k8;
     else
       depth = Depth::k24;
@@ -233,7 +258,10 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
   const int bpp = depth == Depth::k1 ? 1 : depth == Depth::k8 ? 8 : 24;
   rc = MakePic(w, h, bpp, out);
   if (rc) return rc;
-  const bool mapped = bpp == 8 && img->storage_class == PseudoClass && img->colormap;
+  // A colour map of more than 256 entries (16-bit grey levels) cannot be a
+  // palette: such pictures take the luminance of each pixel instead.
+  const bool mapped = bpp == 8 && img->storage_class == PseudoClass && img->colors <= 256 &&
+                      img->colormap && !matte;
   uint8_t* pal = out.Palette();
   if (bpp == 1) {
     std::memset(pal, 255, 3);
@@ -253,8 +281,13 @@ int FromMagick(Image* img, Depth depth, Pic& out) {
     if (mapped && !idx) return IML_ERR_DECODE;
     uint8_t* row = out.Row(y);
     for (int x = 0; x < w; ++x) {
-      const uint8_t bgr[3] = {ScaleQuantumToChar(px[x].blue), ScaleQuantumToChar(px[x].green),
-                              ScaleQuantumToChar(px[x].red)};
+      uint8_t bgr[3] = {ScaleQuantumToChar(px[x].blue), ScaleQuantumToChar(px[x].green),
+                        ScaleQuantumToChar(px[x].red)};
+      if (matte) {
+        const int cover = 255 - ScaleQuantumToChar(px[x].opacity);
+        for (uint8_t& c : bgr)
+          c = static_cast<uint8_t>((c * cover + 255 * (255 - cover) + 127) / 255);
+      }
       if (bpp == 1) {
         if (Luminance(bgr) < 128) SetValue(out, row, x, 1);
       } else if (mapped) {
@@ -385,6 +418,14 @@ int GmDecode(const uint8_t* data, size_t size, int file_type, Pic& out) {
   }
   ImageGuard img(Gm().BlobToImage(ig.info, data, size, &eg.ex));
   if (!img.img) return eg.ex.severity == ResourceLimitError ? IML_ERR_LIMIT : IML_ERR_DECODE;
+  // A file may store its rows turned or mirrored and say so (the TIFF
+  // orientation tag, a photograph's EXIF orientation): the picture is shown
+  // the way the file says it stands.
+  if (img.img->orientation > TopLeftOrientation && img.img->orientation <= LeftBottomOrientation) {
+    Image* upright = Gm().AutoOrientImage(img.img, img.img->orientation, &eg.ex);
+    if (!upright) return IML_ERR_MEMORY;
+    img.Reset(upright);
+  }
   return FromMagick(img.img, Depth::kAuto, out);
 }
 
@@ -415,9 +456,13 @@ int GmEncode(const Pic& p, int file_type, std::vector<uint8_t>& out) {
   std::strncpy(img.img->magick, name, MaxTextExtent - 1);
   std::snprintf(img.img->filename, MaxTextExtent, "%s:-", name);
   if (file_type == IML_TYPE_JPEG) ig.info->quality = 75;
-  // Plain BMP means uncompressed; RLE8 has its own writer.
-  ig.info->compression = NoCompression;
-  img.img->compression = NoCompression;
+  // Plain BMP means uncompressed; RLE8 has its own writer. GIF data are
+  // always LZW-coded: without coding the library writes a GIF larger than
+  // its pixels.
+  if (file_type == IML_TYPE_BMP) {
+    ig.info->compression = NoCompression;
+    img.img->compression = NoCompression;
+  }
   size_t length = 0;
   void* blob = Gm().ImageToBlob(ig.info, img.img, &length, &eg.ex);
   if (!blob || length == 0) {

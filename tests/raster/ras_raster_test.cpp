@@ -526,12 +526,8 @@ TEST(RasterObject, SaveWritesDotsPerInchAndRefusesUnsavableTypes) {
     ASSERT_EQ(RAS_OutputFlagFromKeyword(keyword, &flag), 1);
     EXPECT_EQ(RAS_LibraryFileType(flag, 0, &type), 0);
     EXPECT_EQ(type, -1);
-    const char* why = RAS_SaveFlagMessage(flag);
-    ASSERT_NE(why, nullptr);
-    EXPECT_NE(std::string(why).find(keyword), std::string::npos);
     EXPECT_EQ(RAS_SaveFile(r.get(), dir.Path(keyword).c_str(), type, 96, 24), 0);
   }
-  EXPECT_EQ(RAS_SaveFlagMessage(RAS_OF_PNG), nullptr);
 }
 
 TEST(RasterObject, ResizeAndPreferences) {

@@ -65,6 +65,22 @@ TEST(ImagingSave, EveryTypeReadsBackWithAnIndependentDecoder) {
   }
 }
 
+// GIF data are LZW-coded: a plain picture takes a small part of its pixel
+// count. Written without coding, 256 x 256 pixels take more than 64 KiB.
+TEST(ImagingSave, GifFilesAreLzwCoded) {
+  const Rgb plain = imltest::ColourFixture(256, 256, 256, 256);
+  for (int bpp : {1, 8, 24}) {
+    SCOPED_TRACE(std::to_string(bpp) + " bits");
+    imltest::Scratch dir;
+    const int h = imltest::MakeHandle(bpp == 1 ? imltest::Thresholded(plain) : plain, bpp);
+    ASSERT_GT(h, 0);
+    const std::string file = dir.Path("plain.gif");
+    ASSERT_EQ(IML_SaveFile(h, file.c_str(), IML_TYPE_GIF), 0);
+    IML_Free(h);
+    EXPECT_LT(imltest::ReadBytes(file).size(), 4096u);
+  }
+}
+
 TEST(ImagingSave, ResolutionIsWrittenInDotsPerInch) {
   imltest::Scratch dir;
   std::vector<unsigned char> dib = imltest::MakeDib(imltest::ColourFixture(), 24);
