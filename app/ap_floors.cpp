@@ -34,6 +34,10 @@ int AP_FloorClearSelection(OB_Window* window) {
   return g_floors.ClearSelection ? g_floors.ClearSelection(window) : 0;
 }
 
+int AP_FloorPromptBox(OB_Window* window, float ratio, UT_Point* first, UT_Point* second) {
+  return g_floors.PromptBox ? g_floors.PromptBox(window, ratio, first, second) : 0;
+}
+
 void AP_FloorRefreshMenus(OB_Window* window) {
   if (g_floors.RefreshMenus) g_floors.RefreshMenus(window);
 }
