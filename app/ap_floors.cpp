@@ -30,6 +30,10 @@ void AP_FloorTransformPrompt(OB_Window* window, const UT_Transform* inverse) {
   if (g_floors.TransformPrompt) g_floors.TransformPrompt(window, inverse);
 }
 
+void AP_FloorResetCanvas(OB_Window* window) {
+  if (g_floors.ResetCanvas) g_floors.ResetCanvas(window);
+}
+
 int AP_FloorClearSelection(OB_Window* window) {
   return g_floors.ClearSelection ? g_floors.ClearSelection(window) : 0;
 }

@@ -23,6 +23,8 @@ struct AP_FloorCalls {
   // (inverse: the change of view undone).
   void (*RefreshPrompt)(OB_Window* window);
   void (*TransformPrompt)(OB_Window* window, const UT_Transform* inverse);
+  // The prompt's canvas made the window's whole client area again.
+  void (*ResetCanvas)(OB_Window* window);
   // Selection: every selected object of the window's target sheet
   // deselected, with its group's members as the selection policy says.
   int (*ClearSelection)(OB_Window* window);
@@ -49,6 +51,7 @@ void AP_FloorInitPrompt(OB_Window* window);
 void AP_FloorFreePrompt(OB_Window* window);
 void AP_FloorRefreshPrompt(OB_Window* window);
 void AP_FloorTransformPrompt(OB_Window* window, const UT_Transform* inverse);
+void AP_FloorResetCanvas(OB_Window* window);
 int AP_FloorClearSelection(OB_Window* window);
 int AP_FloorPromptBox(OB_Window* window, float ratio, UT_Point* first, UT_Point* second);
 void AP_FloorRefreshMenus(OB_Window* window);

@@ -303,6 +303,9 @@ void AP_InstallPromptCalls(void) {
   calls->FreePrompt = &AP_FreePromptContext;
   calls->ClearSelection = &AP_ClearSelection;
   calls->PromptBox = &AP_PromptBox;
+  calls->ResetCanvas = [](OB_Window* window) {
+    if (PromptContext* c = AP_GetPromptContext(window)) WSYS_ResetCanvasGeometry(c);
+  };
   calls->RefreshPrompt = [](OB_Window* window) {
     if (PromptContext* c = AP_GetPromptContext(window); c != nullptr && c->DevicePoints != nullptr)
       AP_RefreshPromptPoints(c);

@@ -90,8 +90,9 @@ void AP_FreePromptContext(OB_Window* window);
 
 // Fills the application core's interaction slots (app/ap_floors.h): the
 // window's prompt context made and freed with its record, a running
-// prompt's points and rubber band kept under a changed view, the
-// selection cleared, and the box prompt below.
+// prompt's points and rubber band kept under a changed view, its canvas
+// reset to the client area, the selection cleared, and the box prompt
+// below.
 void AP_InstallPromptCalls(void);
 // The two-corner prompt (type 19) keeping height ÷ width = ratio, run in
 // the window: 1 and the user's corners in world coordinates, 0 when it was
