@@ -30,8 +30,16 @@ void AP_FloorTransformPrompt(OB_Window* window, const UT_Transform* inverse) {
   if (g_floors.TransformPrompt) g_floors.TransformPrompt(window, inverse);
 }
 
+void AP_FloorResetCanvas(OB_Window* window) {
+  if (g_floors.ResetCanvas) g_floors.ResetCanvas(window);
+}
+
 int AP_FloorClearSelection(OB_Window* window) {
   return g_floors.ClearSelection ? g_floors.ClearSelection(window) : 0;
+}
+
+int AP_FloorPromptBox(OB_Window* window, float ratio, UT_Point* first, UT_Point* second) {
+  return g_floors.PromptBox ? g_floors.PromptBox(window, ratio, first, second) : 0;
 }
 
 void AP_FloorRefreshMenus(OB_Window* window) {

@@ -9,6 +9,7 @@
 #pragma once
 
 struct OB_Window;
+struct UT_Point;
 struct UT_Transform;
 struct ZXCommandEntry;
 
@@ -22,9 +23,14 @@ struct AP_FloorCalls {
   // (inverse: the change of view undone).
   void (*RefreshPrompt)(OB_Window* window);
   void (*TransformPrompt)(OB_Window* window, const UT_Transform* inverse);
+  // The prompt's canvas made the window's whole client area again.
+  void (*ResetCanvas)(OB_Window* window);
   // Selection: every selected object of the window's target sheet
   // deselected, with its group's members as the selection policy says.
   int (*ClearSelection)(OB_Window* window);
+  // The two-corner prompt whose box keeps height ÷ width = ratio: the
+  // user's two corners in world coordinates; 1 when both were given.
+  int (*PromptBox)(OB_Window* window, float ratio, UT_Point* first, UT_Point* second);
   // Menu bars: every menu and tool-bar entry of the window refreshed; the
   // window is being destroyed (walks over it stop, its bar is freed).
   void (*RefreshMenus)(OB_Window* window);
@@ -40,12 +46,14 @@ AP_FloorCalls* AP_GetFloorCalls(void);
 void AP_ClearFloorCalls(void);
 
 // The table's calls; an empty slot does nothing (StartScripts answers 1: the
-// application runs without scripts; ClearSelection 0).
+// application runs without scripts; ClearSelection and PromptBox 0).
 void AP_FloorInitPrompt(OB_Window* window);
 void AP_FloorFreePrompt(OB_Window* window);
 void AP_FloorRefreshPrompt(OB_Window* window);
 void AP_FloorTransformPrompt(OB_Window* window, const UT_Transform* inverse);
+void AP_FloorResetCanvas(OB_Window* window);
 int AP_FloorClearSelection(OB_Window* window);
+int AP_FloorPromptBox(OB_Window* window, float ratio, UT_Point* first, UT_Point* second);
 void AP_FloorRefreshMenus(OB_Window* window);
 void AP_FloorReleaseMenus(OB_Window* window);
 int AP_FloorStartScripts(const ZXCommandEntry* commands);

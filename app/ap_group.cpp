@@ -28,6 +28,7 @@
 #include "app/ap_view.h"
 #include "app/ap_window.h"
 #include "app/rl_files.h"
+#include "DID/draw/did_target.h"
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "model/ob_access.h"
@@ -778,6 +779,10 @@ int AP_BlinkStep(int phase) {
     OB_WindowProperties p{};
     p.displayMode = phase == 1 ? 1 : 2;
     OB_PutWindowProperties(w, &p, OB_WP_DISPLAY_MODE);
+    // Blinking groups are drawn over a cleared back buffer, so that the look
+    // they leave does not show through the one they take.
+    DID_Context* context = data->DrawingContext;
+    if (context) DID_SetClearOffscreenFlag(context, 1);
     for (OB_ListLink* s = w->sheets.head; s; s = s->next) {
       OB_Sheet* sheet = OB_ListRecord<OB_Sheet>(s);
       if (sheet->properties.visibility != 1) continue;
@@ -785,12 +790,15 @@ int AP_BlinkStep(int phase) {
         OB_Group* g = OB_ListRecord<OB_Group>(l);
         if (g->properties.visibility != 2 && g->properties.visibility != 3) continue;
         RepaintGroup(w, g, 0, 1);
+        // Once a blinking group is drawn, the rest of the walk draws over it.
+        if (context && OB_GetBlinkPending()) DID_SetClearOffscreenFlag(context, 0);
         // A group in the blink or flash state keeps the timer going even
         // while it lies outside the part of the window being painted.
         blinking = true;
       }
     }
     if (OB_GetBlinkPending()) blinking = true;
+    if (context) DID_SetClearOffscreenFlag(context, 1);
   }
   if (first) WSYS_EndDraw(first, 0);
   if (blinking) {

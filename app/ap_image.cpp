@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/ap_floors.h"
 #include "app/ap_markup.h"
 #include "app/ap_opencgm.h"
 #include "app/ap_records.h"
@@ -115,6 +116,19 @@ void AP_FitBoxToAspect(AP_ImagePlacement* p, int width, int height) {
   }
 }
 
+int AP_PromptImageBox(OB_Window* window, int width, int height, AP_ImagePlacement* placement) {
+  if (!window || !placement || width <= 0 || height <= 0) return 0;
+  UT_Point a{}, b{};
+  const float ratio = static_cast<float>(height) / static_cast<float>(width);
+  if (!AP_FloorPromptBox(window, ratio, &a, &b) || a.x == b.x || a.y == b.y) return 0;
+  placement->x0 = a.x;
+  placement->y0 = a.y;
+  placement->x1 = b.x;
+  placement->y1 = b.y;
+  placement->boxState = 2;
+  return 1;
+}
+
 int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName, int* sheetType,
                       int show, int readOnly, float xOffset, float yOffset, float scale,
                       float zDepth, OB_Sheet** outSheet, AP_ImagePlacement* placement,
@@ -207,6 +221,8 @@ int AP_OpenImageSheet(OB_Window* window, const char* path, const char* sheetName
   AP_PlaceSheetByDepth(sheet);
   // The image object takes the handle over, or copies the own image.
   bool placed = false;
+  if (placement->mode == 0 && placement->boxState != 2)
+    AP_PromptImageBox(window, width, height, placement);
   if (ImageBox(window, placement, width, height, xDpi, yDpi, box)) {
     placed = PlaceImage(sheet, handle, own, width, height, bits, compression, box);
     if (own) IMG_DestroyImage(own);

@@ -20,6 +20,10 @@ struct AP_ImagePlacement {
 
 // Shrinks the box to the image's proportions, keeping its centre.
 void AP_FitBoxToAspect(AP_ImagePlacement* placement, int width, int height);
+// Placement by dragging: the user's box, kept to the image's proportions,
+// becomes the placement's box (box state 2). 0 when the prompt was
+// cancelled or the box has no width or no height.
+int AP_PromptImageBox(OB_Window* window, int width, int height, AP_ImagePlacement* placement);
 
 // The redline option for a picture whose path is a temporary copy of a
 // fetched file: no redline sheet is made and no file beside the copy is

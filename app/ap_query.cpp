@@ -14,6 +14,7 @@
 
 #include "app/ap_command_support.h"
 #include "app/ap_dialogs.h"
+#include "app/ap_group.h"
 #include "app/ap_records.h"
 #include "app/ap_reply.h"
 #include "app/ap_resource.h"
@@ -315,6 +316,9 @@ int AP_RotateWindow(OB_Window* window, float degrees) {
   }
   OB_ClearUndoHistory(window);
   AP_ZoomToFit(window, 0);
+  // The groups that take pointer events keep their boxes in the active
+  // lists: they are where the turned groups now lie, not where they were.
+  if (AP_GetHostType() != AP_HOST_AUTHOR) AP_BuildActiveGroupLists(window);
   AP_RestoreCursor(window);
   return 1;
 }
@@ -480,6 +484,11 @@ AP_WindowData* AP_MapCircleMode(OB_Window* window) {
     data->CircleModeSet = 1;
   }
   return data;
+}
+
+int AP_SetWindowKeyFlag(OB_Window* window, int value) {
+  if (AP_WindowData* data = AP_GetWindowData(window)) data->KeyWord = value;
+  return 1;
 }
 
 int AP_NewMagnifierSpec(OB_Window* window, int width, int height, WSYS_MagnifierSpec** out) {

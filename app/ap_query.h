@@ -73,6 +73,8 @@ void AP_UpdateClipFromSheets(OB_Window* window);
 void AP_UpdateTextExtents(void);
 int AP_LookupTextFont(const char* name, void** font);
 AP_WindowData* AP_MapCircleMode(OB_Window* window);
+// Keeps the value in the window's recorded key word; 1.
+int AP_SetWindowKeyFlag(OB_Window* window, int value);
 int AP_NewMagnifierSpec(OB_Window* window, int width, int height, WSYS_MagnifierSpec** out);
 int AP_GetObjectCount(void* object);
 int AP_CountTokens(const char* text, const char* delimiters);

@@ -108,6 +108,7 @@ struct AP_WindowData {
   WUI_HostWindow* HostWindow;  // owned
   void* RedlineNaming;         // owned, released with UT_FreeBlock
   char RegisteredToolName[AP_PATH_TEXT];
+  int KeyWord;  // recorded by the prompt keys; read by nobody
   float PromptOffset;
   char FileName[AP_PATH_TEXT];
   int LoadedFileCount;

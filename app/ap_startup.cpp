@@ -10,15 +10,18 @@
 #include "app/ap_dialogs.h"
 #include "app/ap_netstore.h"
 #include "app/ap_query.h"
+#include "app/ap_records.h"
 #include "app/ap_resource.h"
 #include "app/ap_state.h"
 #include "app/ap_structure_view.h"
 #include "app/ap_target.h"
+#include "app/ap_view.h"
 #include "app/ap_window.h"
 #include "app/ob_profile.h"
 #include "DID/DIDW/didw_hitrgn.h"
 #include "DID/draw/did_context.h"
 #include "DID/draw/did_device.h"
+#include "DID/draw/did_target.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_option.h"
 #include "foundation/ut_time.h"
@@ -120,11 +123,15 @@ void AP_SetHostWindow(void* hostWindow) {
 
 int AP_WindowResized(OB_Window* window, int ignored, int width, int height) {
   (void)ignored;
-  void* data = nullptr;
-  if (!window || OB_GetWindowUserData(window, &data) != 0 || !data) return 0;
-  // Dropping the back buffer, the canvas corners and re-applying the view
-  // belong to the window record and view control; the size is kept here.
-  return OB_PutWindowSize(window, width, height) == 0 ? 1 : 0;
+  AP_WindowData* data = window ? AP_GetWindowData(window) : nullptr;
+  if (!data) return 0;
+  data->WindowFlags |= AP_WINDOW_REDRAW_PENDING;
+  // The back buffer has the old size: the next double-buffered paint makes
+  // one of the new size.
+  if (data->DrawingContext) DID_ReleaseBackBuffer(data->DrawingContext);
+  AP_SetWindowPixelSize(window, width, height);
+  AP_UpdateCanvasCorners(window);
+  return AP_SetView(window, nullptr, nullptr, nullptr);
 }
 
 void AP_ShutDown(void) {

@@ -194,6 +194,11 @@ int AP_OpenWindowWithOptions(OB_Window* parent, void* request, OB_Window** out,
   data->Options = *options;
   data->Options.Title = title;
   AP_UpdateCanvasCorners(window);
+  // Only the first window opened with options keeps the canvas the window
+  // system gave it; every later one starts from its whole client area.
+  static bool first = true;
+  if (!first) AP_FloorResetCanvas(window);
+  first = false;
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/ut_error.h"
 #include "foundation/wsys.h"
 #include "interact/ap_constrain.h"
+#include "interact/ap_getters.h"
 #include "interact/ap_keys.h"
 #include "interact/ap_rubber.h"
 #include "interact/ap_select.h"
@@ -279,11 +280,32 @@ void AP_ReleaseClosedPromptContext(PromptContext* c) {
   std::free(c);
 }
 
+int AP_PromptBox(OB_Window* window, float ratio, UT_Point* first, UT_Point* second) {
+  // A context made here for the one prompt goes with it.
+  const bool made = !AP_GetPromptContext(window);
+  if (made) AP_InitPromptContext(window);
+  PromptContext* context = AP_GetPromptContext(window);
+  UT_Point corners[3]{};
+  int argc = 0;
+  char* argv[] = {nullptr};
+  const int given = context && AP_SetupPrompt(context, 19, corners, &ratio) &&
+                    AP_GetPointArgs(window, &argc, argv) && context->PointCount >= 2;
+  if (made) AP_FreePromptContext(window);
+  if (!given) return 0;
+  *first = corners[0];
+  *second = corners[1];
+  return 1;
+}
+
 void AP_InstallPromptCalls(void) {
   AP_FloorCalls* calls = AP_GetFloorCalls();
   calls->InitPrompt = &AP_InitPromptContext;
   calls->FreePrompt = &AP_FreePromptContext;
   calls->ClearSelection = &AP_ClearSelection;
+  calls->PromptBox = &AP_PromptBox;
+  calls->ResetCanvas = [](OB_Window* window) {
+    if (PromptContext* c = AP_GetPromptContext(window)) WSYS_ResetCanvasGeometry(c);
+  };
   calls->RefreshPrompt = [](OB_Window* window) {
     if (PromptContext* c = AP_GetPromptContext(window); c != nullptr && c->DevicePoints != nullptr)
       AP_RefreshPromptPoints(c);

@@ -90,9 +90,14 @@ void AP_FreePromptContext(OB_Window* window);
 
 // Fills the application core's interaction slots (app/ap_floors.h): the
 // window's prompt context made and freed with its record, a running
-// prompt's points and rubber band kept under a changed view, and the
-// selection cleared.
+// prompt's points and rubber band kept under a changed view, its canvas
+// reset to the client area, the selection cleared, and the box prompt
+// below.
 void AP_InstallPromptCalls(void);
+// The two-corner prompt (type 19) keeping height ÷ width = ratio, run in
+// the window: 1 and the user's corners in world coordinates, 0 when it was
+// cancelled.
+int AP_PromptBox(OB_Window* window, float ratio, UT_Point* first, UT_Point* second);
 // Prepares the context for one prompt of the type. An unknown type (26, 33,
 // 65, outside 0..67) is reported and leaves a context that cannot run: no
 // texts, no points, feedback kind -1. 1 done, 0 for an unknown type.

@@ -34,6 +34,8 @@
 #include "model/ob_kinds.h"
 #include "model/ob_window.h"
 #include "platform/win32/user_ui.h"
+#include "platform/win32/win_error.h"
+#include "platform/win32/win_registry.h"
 #include "platform/win32/win_sockets.h"
 #include "script/ap_basic.h"
 #include "winui/wui_cursor_pictures.h"
@@ -105,6 +107,41 @@ void BuildDate(char* buffer, size_t capacity) {
   std::exit(0);
 }
 
+// The Runtime host finds its install folder in the registry when PICTORA
+// does not name one, and keeps it in PICTORA for the rest of the process.
+// The other hosts read no folder there: the plug-in and the control are
+// given theirs by their own keys, and the Brixmoor key holds no value.
+void TakeInstallDirectoryFromRegistry(int hostType) {
+  const char* set = std::getenv("PICTORA");
+  if ((set && *set) || hostType != AP_HOST_RUNTIME) return;
+  static const char* const kLevels[] = {"SOFTWARE", "Halvard", "Pictora Runtime", "7.0"};
+  HKEY machine = nullptr;
+  if (RegConnectRegistryA(nullptr, HKEY_LOCAL_MACHINE, &machine) != ERROR_SUCCESS) return;
+  std::vector<HKEY> opened;
+  HKEY at = machine;
+  bool found = true;
+  for (const char* level : kLevels) {
+    HKEY next = nullptr;
+    if (RegOpenKeyExA(at, level, 0, KEY_READ, &next) != ERROR_SUCCESS) {
+      found = false;
+      break;
+    }
+    opened.push_back(next);
+    at = next;
+  }
+  char value[1024];
+  DWORD size = sizeof value - 1, type = 0;
+  if (found &&
+      RegQueryValueExA(at, "InstallDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+          ERROR_SUCCESS &&
+      type == REG_SZ) {
+    value[size < sizeof value - 1 ? size : sizeof value - 1] = '\0';
+    if (value[0]) setenv("PICTORA", value, 1);
+  }
+  for (auto k = opened.rbegin(); k != opened.rend(); ++k) RegCloseKey(*k);
+  RegCloseKey(machine);
+}
+
 // Resource kind of the start-up script by host type; -1 for none.
 int StartupScriptKind(int hostType) {
   switch (hostType) {
@@ -163,6 +200,7 @@ int AP_StartUp(void* instance, void* hostWindow, const char* commandLine, int ho
     ShowVersionAndExit(hostType);
   }
   const StartOptions options = TakeOptions(&argc, argv.data());
+  TakeInstallDirectoryFromRegistry(hostType);
 
   int result = 1;
   NetStore* store = nullptr;

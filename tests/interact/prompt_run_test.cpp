@@ -424,3 +424,19 @@ TEST_F(PromptRun, AMagnifierPromptLeftInstalledGoesWithItsWindow) {
   EXPECT_EQ(AP_GetPromptActive(), 0);
   AP_SetMagnifierOpen(0);
 }
+
+// The box prompt behind placing a picture by dragging: two clicks give the
+// corners, the second held to the ratio (height / width) from the first; a
+// right press cancels.
+TEST_F(PromptRun, TheBoxPromptKeepsItsRatio) {
+  Click(100, 100, 1000);
+  Click(300, 150, 2000);
+  UT_Point first{}, second{};
+  ASSERT_EQ(AP_PromptBox(window_, 0.5f, &first, &second), 1);
+  ExpectPoint(first, World(100, 100), "first corner");
+  ExpectPoint(second, World(300, 200), "second corner, half as high as wide");
+  Click(100, 100, 3000);
+  WinScriptMouse(native_, WM_RBUTTONDOWN, 200, 200, MK_RBUTTON, 3500);
+  WinScriptMouse(native_, WM_RBUTTONUP, 200, 200, 0, 3540);
+  EXPECT_EQ(AP_PromptBox(window_, 0.5f, &first, &second), 0);
+}
