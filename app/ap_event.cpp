@@ -509,7 +509,10 @@ int EVT_RunModalLoop(EVT_Window* w, unsigned a, unsigned b, unsigned c, EVT_Even
     EVT_Window* s = FindRecord(m.hwnd);
     if (s == nullptr) {
       if (b != 0 && w->eventFilter != nullptr) {
-        TranslateMessage(&m);
+        // A key is translated into its character only once it is taken
+        // from the queue: the character goes in at the queue's front, and
+        // a key translated while still queued would be read again behind
+        // it, without end.
         EVT_Event probe{};
         EVT_TranslateMessage(w->nativeHolder, &m, &probe);
         probe.window = w;
@@ -532,6 +535,7 @@ int EVT_RunModalLoop(EVT_Window* w, unsigned a, unsigned b, unsigned c, EVT_Even
         }
         if (probe.type == EVT_KEY_PRESS || probe.type == EVT_KEY_RELEASE) {
           PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+          TranslateMessage(&m);
           *ev = probe;
           break;
         }

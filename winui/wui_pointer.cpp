@@ -136,6 +136,27 @@ void EndMagnifier(OB_Window* window, int button, int x, int y) {
     AP_CloseMagnifier(window, nullptr, 1);
 }
 
+// A click is the last pointer position of the window's prompt context.
+void KeepClickPoint(OB_Window* window, int x, int y) {
+  if (PromptContext* c = AP_GetPromptContext(window)) c->Pointer = UT_IPoint{x, y};
+}
+
+// While the magnifier is open a press can reach this window with the
+// pointer over another one (its dialog, another window): the press is that
+// window's, in its own client coordinates, and its answer is the answer.
+// False when the pointer is over the source window itself (or nowhere).
+bool PressWindowUnderPointer(HWND source, int keys, int* answer) {
+  if (source == nullptr || WUI_GetMagnifierWindow() == nullptr) return false;
+  POINT at{};
+  if (!GetCursorPos(&at)) return false;
+  HWND under = WindowFromPoint(at);
+  if (under == nullptr || under == source) return false;
+  ScreenToClient(under, &at);
+  *answer = static_cast<int>(
+      SendMessageA(under, WM_LBUTTONDOWN, static_cast<WPARAM>(keys), MAKELPARAM(at.x, at.y)));
+  return true;
+}
+
 }  // namespace
 
 OB_Window* WUI_EventSourceModelWindow(const WUI_EventSource* source) {
@@ -176,13 +197,16 @@ void WUI_FreePopupMenuRecord(OB_Window* window) {
 
 // ---- the four handlers ---------------------------------------------------------------
 
-int WUI_OnButtonDown(WUI_EventSource* source, int, int x, int y, int) {
+int WUI_OnButtonDown(WUI_EventSource* source, int, int x, int y, int keys) {
   OB_Window* window = WUI_EventSourceModelWindow(source);
   if (!window || !AP_GetWindowData(window)) return 0;
   if (MagnifierTool(window)) {
     EndMagnifier(window, 1, x, y);
     return 1;
   }
+  KeepClickPoint(window, x, y);
+  int answer = 0;
+  if (PressWindowUnderPointer(WUI_EventSourceNativeWindow(source), keys, &answer)) return answer;
   if (!DisplayUpToDate(window)) return 0;
   return WUI_HotspotButtonEvent(window, x, y, 1);
 }
@@ -190,6 +214,7 @@ int WUI_OnButtonDown(WUI_EventSource* source, int, int x, int y, int) {
 int WUI_OnButtonUp(WUI_EventSource* source, int x, int y) {
   OB_Window* window = WUI_EventSourceModelWindow(source);
   if (!window || !AP_GetWindowData(window)) return 0;
+  KeepClickPoint(window, x, y);
   if (!DisplayUpToDate(window)) return 0;
   return WUI_HotspotButtonEvent(window, x, y, 0);
 }

@@ -24,6 +24,9 @@ struct GtkRecord {
   GtkWidget* menu_bar = nullptr;
   GtkWidget* area = nullptr;
   bool in_resize = false;
+  // The window inside this top-level that had the keyboard when the
+  // top-level lost it: it gets it back when the top-level is focused again.
+  HWND last_focus = nullptr;
 };
 
 GtkRecord* Record(const Window* w) {
@@ -207,11 +210,22 @@ UINT VirtualKey(guint keyval) {
   return 0;
 }
 
+// The keyboard to the top-level window `h` when it is elsewhere: as a
+// reactivated window does, to the child that had it when the top-level lost
+// it (a pointer that left the window and came back moves the display's
+// focus out and in again), else to the top-level itself.
+void FocusTopLevel(HWND h) {
+  Window* top = Find(h);
+  if (top == nullptr || (GetFocus() != nullptr && TopLevel(Find(GetFocus())) == top)) return;
+  GtkRecord* r = Record(top);
+  HWND back = r != nullptr ? r->last_focus : nullptr;
+  SetFocus(back != nullptr && Find(back) != nullptr && TopLevel(Find(back)) == top ? back : h);
+}
+
 gboolean OnKey(GtkWidget* widget, GdkEventKey* e, gpointer) {
   UINT vk = VirtualKey(e->keyval);
   if (vk == 0) return FALSE;
-  HWND h = HandleOf(widget);
-  if (GetFocus() == nullptr || TopLevel(Find(GetFocus())) != Find(h)) SetFocus(h);
+  FocusTopLevel(HandleOf(widget));
   WinInjectKey(vk, e->type == GDK_KEY_PRESS);
   return TRUE;
 }
@@ -222,15 +236,19 @@ gboolean OnDelete(GtkWidget* widget, GdkEvent*, gpointer) {
 }
 
 gboolean OnFocusIn(GtkWidget* widget, GdkEvent*, gpointer) {
-  HWND h = HandleOf(widget);
-  if (Find(h) != nullptr && (GetFocus() == nullptr || TopLevel(Find(GetFocus())) != Find(h))) {
-    SetFocus(h);
-  }
+  FocusTopLevel(HandleOf(widget));
   return FALSE;
 }
 
 gboolean OnFocusOut(GtkWidget* widget, GdkEvent*, gpointer) {
-  if (InputState().active == HandleOf(widget)) {
+  HWND h = HandleOf(widget);
+  if (InputState().active == h) {
+    Window* top = Find(h);
+    HWND focus = GetFocus();
+    if (GtkRecord* r = Record(top))
+      r->last_focus = focus != nullptr && Find(focus) != nullptr && TopLevel(Find(focus)) == top
+                          ? focus
+                          : nullptr;
     SetFocus(nullptr);
     Activate(nullptr);
   }

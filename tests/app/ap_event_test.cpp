@@ -271,4 +271,32 @@ TEST_F(EventToolkit, HandlersRunOnceAndMayAddOrDestroy) {
   s_ = nullptr;
 }
 
+int NoEventEnds(EVT_Window*, EVT_Event*, void*) {
+  return 0;
+}
+
+// A key for a window the toolkit does not know (the host's frame, which
+// has the keyboard after the pointer left the window during a drag) is the
+// loop's event once: the key leaves the queue and its character is queued
+// behind it, not in front of a key read again and again.
+TEST_F(EventToolkit, AKeyOfAnotherWindowIsReadOnce) {
+  HWND plain = MakeWindow(600, 10);
+  Drain();
+  EVT_SetEventFilter(w_, NoEventEnds, nullptr, nullptr, nullptr);
+  PostMessageA(plain, WM_KEYDOWN, 0x45, 1);
+  EVT_Event ev{};
+  EVT_ReadEvent(w_, 0, 1u << EVT_KEY_PRESS, 0, &ev);
+  EXPECT_EQ(ev.type, EVT_KEY_PRESS);
+  int keys = 0, characters = 0;
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    keys += m.message == WM_KEYDOWN;
+    characters += m.message == WM_CHAR;
+  }
+  EXPECT_EQ(keys, 0);
+  EXPECT_EQ(characters, 1);
+  EVT_SetEventFilter(w_, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(plain);
+}
+
 }  // namespace

@@ -438,6 +438,63 @@ TEST_F(HostGtk, PlusAndMinusOfBothKeyboardsZoomInsertDoesNotAndFFits) {
   }
 }
 
+// A pan step of a zoomed view moves the picture on the screen by that part
+// of the scroll bar's range, which stands for the fitted drawing: after two
+// zooms in, a tenth of the drawing is four tenths of the window, not one.
+TEST_F(HostGtk, APanStepOfAZoomedViewMovesThePictureWithTheScrollBar) {
+  std::ofstream(dir_ / "bar.cgm")
+      << "BEGMF \"bar\";\nMFVERSION 1;\nVDCTYPE real;\nBEGPIC \"p\";\nVDCEXT 0 0 100 100;\n"
+         "BEGPICBODY;\nLINECOLR 1;\nLINE (50, 0) (50, 100);\nENDPIC;\nENDMF;\n";
+  auto host = StartOn("bar.cgm", "400x400", {}, "/dev/null", {100, 300});
+  // The mean column of the line's ink on the window's middle row, -1
+  // without ink there.
+  auto column = [](const Picture& p) {
+    double sum = 0;
+    int count = 0;
+    for (int x = 0; x < 400; ++x)
+      if (p.at(x, 200) != 0xFFFFFF) sum += x, ++count;
+    return count > 0 && count < 20 ? sum / count : -1.0;
+  };
+  const double fitted = Width(*host);
+  ASSERT_GT(fitted, 0);
+  EXPECT_NE(host->Command("zoom -in"), "");
+  EXPECT_NE(host->Command("zoom -in"), "");
+  const double zoomed = Width(*host);
+  ASSERT_NEAR(zoomed, fitted / 4, fitted * 0.01);
+  double before = -1;
+  ASSERT_TRUE(Until([&](const Picture& p) { return (before = column(p)) >= 0; }));
+  EXPECT_NE(host->Command("pan -left -increment 0.1"), "");
+  double after = -1;
+  ASSERT_TRUE(Until([&](const Picture& p) {
+    after = column(p);
+    return after >= 0 && std::abs(after - before) > 20;
+  })) << "the picture did not move: the line stays at "
+      << before;
+  // The fitted drawing is a little narrower than the fitted view, which
+  // keeps a margin around it.
+  const double step = 0.1 * fitted / zoomed * 400;
+  EXPECT_NEAR(std::abs(after - before), step, 0.1 * step) << before << " -> " << after;
+}
+
+// A pan dragged off the window and back: the pan's hand shows over the
+// window again, and the key that ends the pan still ends it, though the
+// display took the keyboard from the window while the pointer was away.
+TEST_F(HostGtk, APanDraggedOffTheWindowAndBackStillEndsWithItsKey) {
+  auto host = Start();
+  ASSERT_EQ(Xdo({"mousemove", "100", "100"}), 0);
+  ASSERT_TRUE(host->Send("pan"));
+  const Shape hand = ShapeUntil([](const Shape& s) { return s.hot_x == 8 && s.hot_y == 8; });
+  ASSERT_EQ(hand.hot_x, 8);
+  // The button stays held from the first call to the last.
+  ASSERT_EQ(Xdo({"mousedown", "1", "sleep", "0.1", "mousemove", "200", "150"}), 0);
+  ASSERT_EQ(Xdo({"mousemove", "500", "350", "sleep", "0.1", "mousemove", "560", "420"}), 0);
+  ASSERT_EQ(Xdo({"sleep", "0.2", "mousemove", "150", "120", "sleep", "0.2", "mouseup", "1"}), 0);
+  EXPECT_TRUE(ShapeUntil([&](const Shape& s) { return s == hand; }) == hand);
+  ASSERT_EQ(Xdo({"key", "e"}), 0);
+  EXPECT_NE(host->Next("reply ", 20000), "") << "the pan did not end";
+  EXPECT_NE(host->Command("querydisplaywidth"), "");
+}
+
 // A pop-up menu answered on the command line ends a saved run with a
 // display as it ends a headless one: the item's zoom is in the picture.
 TEST_F(HostGtk, APopupAnsweredOnTheCommandLineEndsTheRun) {

@@ -4,11 +4,15 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "platform/win32/win_registry.h"
 #include "plugin/plg_globals.h"
 #include "tests/plugin/recording_browser.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -44,6 +48,57 @@ TEST(PluginEntry, StartsOnceAndStopsOnlyWhatStarted) {
   b.Stop();
   EXPECT_EQ(NP_Shutdown(), 0);  // nothing left to stop
   EXPECT_EQ(b.globalRefs, 0);
+}
+
+// The install folder from the registry: "InstallPath" sets PICTORA and,
+// only when PICTORA_CURSOR is not set already, "CursorPath" sets it; no
+// "InstallPath", no cursor folder either.
+TEST(PluginEntry, RegistryNamesTheInstallAndCursorFolders) {
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool set;
+  } saved[] = {
+      {"PICTORA", "", false}, {"PICTORA_CURSOR", "", false}, {kRegistryFileVariable, "", false}};
+  for (Saved& v : saved)
+    if (const char* value = std::getenv(v.name)) v.value = value, v.set = true;
+  auto registry = [](const std::string& values) {
+    const std::string text =
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvard\\Pictora Browser Netscape Plugin\\7.0]\n" + values;
+    return std::make_unique<pwtest::TempFile>("/tmp/pw_plg_registryXXXXXX", text.data(),
+                                              text.size());
+  };
+  struct Case {
+    const char* values;
+    const char* cursorBefore;  // null: not set
+    const char* install;       // null: not set afterwards
+    const char* cursor;
+  } cases[] = {
+      {"InstallPath=/opt/pw\nCursorPath=/opt/pw/cursors\n", nullptr, "/opt/pw", "/opt/pw/cursors"},
+      {"InstallPath=/opt/pw\nCursorPath=/opt/pw/cursors\n", "/mine", "/opt/pw", "/mine"},
+      {"CursorPath=/opt/pw/cursors\n", nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values);
+    auto file = registry(c.values);
+    ASSERT_TRUE(file->ok());
+    setenv(kRegistryFileVariable, file->path(), 1);
+    unsetenv("PICTORA");
+    if (c.cursorBefore)
+      setenv("PICTORA_CURSOR", c.cursorBefore, 1);
+    else
+      unsetenv("PICTORA_CURSOR");
+    PLG_ReadRegistry();
+    const char* install = std::getenv("PICTORA");
+    const char* cursor = std::getenv("PICTORA_CURSOR");
+    EXPECT_EQ(install ? std::string(install) : "-", c.install ? c.install : "-");
+    EXPECT_EQ(cursor ? std::string(cursor) : "-", c.cursor ? c.cursor : "-");
+  }
+  for (const Saved& v : saved)
+    if (v.set)
+      setenv(v.name, v.value.c_str(), 1);
+    else
+      unsetenv(v.name);
 }
 
 TEST(PluginInstances, TwoInstancesModeFlipAndTeardown) {

@@ -28,6 +28,7 @@
 #include "platform/win32/user_ui.h"
 #include "platform/win32/win_window.h"
 #include "tests/winui/gui_fixture.h"
+#include "winui/wui_pointer.h"
 #include "winui/wui_repaint.h"
 
 namespace {
@@ -295,6 +296,65 @@ TEST_F(WuiMagnifier, FeedbackChecksTheMemoryOnEveryMove) {
   }
   data->WindowFlags = 0;
   AP_SetMagnifierType(0);
+}
+
+// The presses another window is given while the magnifier is open.
+struct Press {
+  int count = 0;
+  WPARAM keys = 0;
+  LPARAM at = 0;
+};
+Press g_press;
+LRESULT RecordPress(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_LBUTTONDOWN) return DefWindowProcA(window, message, wparam, lparam);
+  ++g_press.count;
+  g_press.keys = wparam;
+  g_press.at = lparam;
+  return 7;
+}
+
+// A press that reaches a window is its prompt's last pointer position;
+// while the magnifier is open (here for another window), one that comes
+// with the pointer over some other window is that window's, in its client
+// coordinates, and its answer is the answer.
+TEST_F(WuiMagnifier, APressOverAnotherWindowIsThatWindowsWhileTheMagnifierIsOpen) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RecordPress;
+  wc.lpszClassName = "press recorder";
+  RegisterClassA(&wc);
+  HWND other = CreateWindowExA(0, "press recorder", "Other", WS_VISIBLE, 700, 500, 100, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  POINT corner{0, 0};
+  ClientToScreen(other, &corner);
+  guitest::HostWindows second(200, 150);
+  OB_Window* pressed = guitest::CreateHosted(second.child);
+  ASSERT_NE(pressed, nullptr);
+  g_press = Press{};
+  WUI_EventSource source{1, second.child};
+  auto press = [&] { return WUI_OnButtonDown(&source, 0, 5, 6, MK_LBUTTON | MK_SHIFT); };
+
+  SetCursorPos(corner.x + 20, corner.y + 30);
+  press();
+  EXPECT_EQ(g_press.count, 0);  // no magnifier: the window's own press
+  EXPECT_EQ(AP_GetPromptContext(pressed)->Pointer.x, 5);
+  EXPECT_EQ(AP_GetPromptContext(pressed)->Pointer.y, 6);
+
+  EXPECT_EQ(Command(ZXCMD_OpenMagnifier, {"magnify", "-x", "0", "-y", "0"}), 1);
+  ASSERT_EQ(WUI_GetMagnifierWindow(), window_);
+  EXPECT_EQ(press(), 7);
+  EXPECT_EQ(g_press.count, 1);
+  EXPECT_EQ(g_press.keys, static_cast<WPARAM>(MK_LBUTTON | MK_SHIFT));
+  EXPECT_EQ(g_press.at, MAKELPARAM(20, 30));
+  // Over the pressed window itself the press stays its own.
+  POINT inside{50, 50};
+  ClientToScreen(second.child, &inside);
+  SetCursorPos(inside.x, inside.y);
+  press();
+  EXPECT_EQ(g_press.count, 1);
+  SendMessageA(Host()->magnifierDialog, WM_COMMAND, WUI_MAGNIFIER_CLOSE, 0);
+  AP_CloseWindow(pressed);
+  DestroyWindow(other);
 }
 
 }  // namespace
