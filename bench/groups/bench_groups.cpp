@@ -15,6 +15,10 @@
 // Peer, at the same points: a pick of the topmost object under the same
 // 2-pixel box of the plain lines' sheet (OB_PickInSheet, type 2).
 //
+// Opening: the same two files opened by `plotwing --headless`, whole runs
+// as a user opens a drawing, fastest of three wall times each (target: at
+// most 3).
+//
 // Name lists: a file of 100,000 pictures of one rectangle each, opened by
 // `plotwing --headless` alone (the load) and with `querysheets` run after
 // it; the name list's cost is the difference. Fastest of three whole runs
@@ -269,6 +273,23 @@ void NameListRow(const fs::path& root, int pictures) {
               ok ? "" : "  (errors)");
 }
 
+// Opening each drawing as a user does: a whole headless run of the host on
+// the file, with the default settings (groups without event properties take
+// no pointer events), fastest of three wall times each.
+void OpenRow(int n, const std::string& grouped, const std::string& plain) {
+  double groups = 1e9, lines = 1e9;
+  bool ok = true;
+  for (int r = 0; r < 3; ++r) {
+    const double a = HostRun(grouped, "");
+    const double b = HostRun(plain, "");
+    ok = ok && a >= 0 && b >= 0;
+    groups = std::min(groups, a);
+    lines = std::min(lines, b);
+  }
+  std::printf("%-10s %7d %12.1f %12.1f %8.2fx%s\n", "open", n, groups * 1e3, lines * 1e3,
+              groups / lines, ok ? "" : "  (errors)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -293,6 +314,7 @@ int main(int argc, char** argv) {
     WriteLines(plain, n, false);
     LoadRow(n, grouped.string(), plain.string(), rounds > 0 ? rounds : n >= 100000 ? 3 : 5);
     PointerRow(n, grouped.string(), plain.string(), moves);
+    OpenRow(n, grouped.string(), plain.string());
   }
   OB_DestroyApplication();
   NameListRow(root, 100000);
