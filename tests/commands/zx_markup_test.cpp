@@ -843,7 +843,10 @@ TEST_F(BlankImage, PlacedBlankImagesDrawInTheirColour) {
       for (int x = 0; x < 16; ++x)
         set += (image->Pixels[y * image->RowBytes + x / 8] >> (7 - x % 8)) & 1;
     EXPECT_EQ(set, c.set);
-    if (c.grey == 1) EXPECT_EQ(image->Pixels[15 * image->RowBytes + 1] & 0x02, 0);
+    // Grey level 1 leaves one bit clear in the block: pixel (14, 15).
+    if (c.grey == 1) {
+      EXPECT_EQ(image->Pixels[15 * image->RowBytes + 1] & 0x02, 0);
+    }
     if (c.grey == 0 || c.grey == 255) {
       ASSERT_EQ(AP_AddImageObject(sheet, box, 5, 1, 0, 0, 0, 0, 1, nullptr, image, -1, 1, nullptr,
                                   nullptr),
