@@ -39,6 +39,7 @@
 #include "model/ob_undo.h"
 #include "model/ob_window.h"
 #include "raster/img_colormap.h"
+#include "raster/img_fill.h"
 #include "raster/img_image.h"
 #include "raster/ras_raster.h"
 
@@ -361,9 +362,8 @@ constexpr long long kMaxImageCells = 1LL << 26;
 
 // The 8-bit colour map of a blank image: the first 256 entries of the
 // sheet's metafile colour table, with the fill colour added at the end when
-// the table lacks it and has room. *index receives the fill's entry (the
-// nearest one when a full table lacks it). Null when the sheet has no table.
-IMG_ColorMap* BlankImageMap(OB_Sheet* sheet, const uint8_t* rgb, int* index) {
+// the table lacks it and has room. Null when the sheet has no table.
+IMG_ColorMap* BlankImageMap(OB_Sheet* sheet, const uint8_t* rgb) {
   IMG_ColorMap* table = nullptr;
   if (OB_GetSheetMetafileColorMap(sheet, &table) != 0 || !table) return nullptr;
   const int size = IMG_GetColorMapSize(table);
@@ -379,12 +379,12 @@ IMG_ColorMap* BlankImageMap(OB_Sheet* sheet, const uint8_t* rgb, int* index) {
     std::memcpy(&planes[static_cast<size_t>(k) * 256], table->Planes[k],
                 static_cast<size_t>(entries));
   IMG_DestroyColorMap(table);
-  int found = -1;
-  for (int i = 0; i < entries && found < 0; ++i)
-    if (planes[i] == rgb[0] && planes[256 + i] == rgb[1] && planes[512 + i] == rgb[2]) found = i;
-  if (found < 0 && entries < 256) {
+  bool found = false;
+  for (int i = 0; i < entries && !found; ++i)
+    found = planes[i] == rgb[0] && planes[256 + i] == rgb[1] && planes[512 + i] == rgb[2];
+  if (!found && entries < 256) {
     for (int k = 0; k < 3; ++k) planes[static_cast<size_t>(k) * 256 + entries] = rgb[k];
-    found = entries++;
+    ++entries;
   }
   const uint8_t* planeList[3] = {&planes[0], &planes[256], &planes[512]};
   const IMG_Attr attrs[] = {
@@ -393,7 +393,6 @@ IMG_ColorMap* BlankImageMap(OB_Sheet* sheet, const uint8_t* rgb, int* index) {
       IMG_AttrInt(IMG_CMTAG_LOOKUP, 0)};
   IMG_ColorMap* map = nullptr;
   if (IMG_CreateColorMap(&map, attrs, 5) != 0 || !map) return nullptr;
-  *index = found >= 0 ? found : IMG_NearestColor(map, rgb[0], rgb[1], rgb[2]);
   return map;
 }
 
@@ -405,39 +404,30 @@ IMG_Image* AP_MakeBlankImage(OB_Sheet* sheet, int rows, int columns, int bitsPer
     return nullptr;
   const uint8_t white[3] = {255, 255, 255};
   const uint8_t* rgb = fill ? fill : white;
-  int format = bitsPerPixel == 1    ? IMG_FMT_BITONAL
-               : bitsPerPixel == 24 ? IMG_FMT_RGB24
-                                    : IMG_FMT_GREY8;
-  // Under shared colours an 8-bit image indexes the sheet's metafile colour
-  // table, as the drawing's own cells do; without a table it stays grey.
-  int index = 0;
-  IMG_ColorMap* map = nullptr;
-  if (format == IMG_FMT_GREY8 && sharedColors == 1) {
-    map = BlankImageMap(sheet, rgb, &index);
-    if (map) format = IMG_FMT_INDEXED8;
+  const int format = bitsPerPixel == 1    ? IMG_FMT_BITONAL
+                     : bitsPerPixel == 24 ? IMG_FMT_RGB24
+                                          : IMG_FMT_INDEXED8;
+  // An 8-bit image indexes the sheet's metafile colour table under shared
+  // colours, as the drawing's own cells do, else the default colour cube.
+  IMG_ColorMap* own = nullptr;
+  const IMG_ColorMap* map = nullptr;
+  if (format == IMG_FMT_INDEXED8) {
+    if (sharedColors == 1) own = BlankImageMap(sheet, rgb);
+    map = own ? own : IMG_DefaultColorMap();
+    if (!map) return nullptr;
   }
   IMG_Image* blank = nullptr;
   const IMG_Attr attrs[] = {IMG_AttrInt(IMG_TAG_ALLOCATE, 1), IMG_AttrPtr(IMG_TAG_COLORMAP, map)};
   const int made =
       IMG_CreateImage(&blank, &IMG_StandardFormats[format], columns, rows, attrs, map ? 2 : 1);
-  IMG_DestroyColorMap(map);
+  IMG_DestroyColorMap(own);
   if (made != 0 || !blank || !blank->Pixels) {
     IMG_DestroyImage(blank);
     return nullptr;
   }
-  const int grey = (rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8;
-  for (int y = 0; y < rows; ++y) {
-    uint8_t* row = blank->Pixels + static_cast<size_t>(y) * blank->RowBytes;
-    if (format == IMG_FMT_BITONAL) {
-      std::memset(row, grey >= 128 ? 0xFF : 0, static_cast<size_t>(blank->RowBytes));
-    } else if (format == IMG_FMT_GREY8) {
-      std::memset(row, grey, static_cast<size_t>(columns));
-    } else if (format == IMG_FMT_INDEXED8) {
-      std::memset(row, index, static_cast<size_t>(columns));
-    } else {
-      for (int x = 0; x < columns; ++x) std::memcpy(row + 3 * x, rgb, 3);
-    }
-  }
+  // Bitonal images get an ordered dither of the colour's grey level, 8-bit
+  // ones the map's index for it, 24-bit ones the colour itself.
+  IMG_FillColor(blank, rgb);
   return blank;
 }
 

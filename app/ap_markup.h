@@ -56,11 +56,11 @@ int AP_AddMarkupCircle(OB_Window* window, float radius, float cx, float cy, OB_G
 // every mode (undoStep 1: a new step, else joined to the last). Inserted
 // after `after` (null: appended); 0 for bad sizes or points.
 // A blank rows x columns image filled with the colour (red, green, blue;
-// null: white): 1-bit, 24-bit, or for any other depth 8-bit. With
-// sharedColors 1 the 8-bit image indexes the sheet's metafile colour table
-// (its first 256 entries, the fill colour added when missing and there is
-// room, else its nearest entry); otherwise, or when the sheet has no table,
-// it is grey. Null for a bad size.
+// null: white) by IMG_FillColor: 1-bit (dithered), 24-bit, or for any other
+// depth 8-bit indexed. With sharedColors 1 the 8-bit image indexes the
+// sheet's metafile colour table (its first 256 entries, the fill colour added
+// when missing and there is room, else its nearest entry); otherwise, or when
+// the sheet has no table, the default colour cube. Null for a bad size.
 IMG_Image* AP_MakeBlankImage(OB_Sheet* sheet, int rows, int columns, int bitsPerPixel,
                              const uint8_t* fill, int sharedColors);
 int AP_AddImageObject(OB_Sheet* sheet, const UT_Point* corners, int count, int undoStep, int spare,

@@ -396,7 +396,7 @@ TEST_F(Markup, ImageObjectsAtTheCornersAndUndo) {
   };
   const Case cases[] = {
       {3, 4, 5, nullptr, 1, 4, 3},            // blank
-      {3, 4, 5, nullptr, 1, 4, 3, 4, 76},     // blank of another depth: 8-bit grey
+      {3, 4, 5, nullptr, 1, 4, 3, 4, 210},    // another depth: 8-bit, default cube
       {0, 0, 5, given, 1, 5, 2},              // the given image, copied
       {0, 4, 5, nullptr, 0, 0, 0},            // no rows
       {-3, 4, 5, nullptr, 0, 0, 0},           // negative rows
@@ -746,7 +746,7 @@ class BlankImage : public Trace {
 
 // Under shared colours an 8-bit blank image indexes the sheet's metafile
 // colour table (the fill added when missing and there is room); otherwise
-// it is grey.
+// the default colour cube.
 TEST_F(BlankImage, SharedColoursIndexTheSheetsColourTable) {
   OB_Sheet* small = OpenTable(7, "small.cgm");
   OB_Sheet* large = OpenTable(300, "large.cgm");
@@ -760,9 +760,9 @@ TEST_F(BlankImage, SharedColoursIndexTheSheetsColourTable) {
     int format, pixel, mapSize;
   } cases[] = {
       {small, orange, 1, IMG_FMT_INDEXED8, 2, 8},
-      {small, nullptr, 1, IMG_FMT_INDEXED8, 0, 8},  // white, entry 0
-      {small, dark, 1, IMG_FMT_INDEXED8, 8, 9},     // added after the table
-      {small, orange, 0, IMG_FMT_GREY8, 151, 0},
+      {small, nullptr, 1, IMG_FMT_INDEXED8, 0, 8},      // white, entry 0
+      {small, dark, 1, IMG_FMT_INDEXED8, 8, 9},         // added after the table
+      {small, nullptr, 0, IMG_FMT_INDEXED8, 251, 252},  // white in the cube
       // Only the first 256 entries can be addressed; a full map lacking the
       // colour gives the nearest entry (black).
       {large, dark, 1, IMG_FMT_INDEXED8, 1, 256},
@@ -777,10 +777,12 @@ TEST_F(BlankImage, SharedColoursIndexTheSheetsColourTable) {
     EXPECT_EQ(IMG_GetFormatId(image), c.format);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 4; ++x) EXPECT_EQ(image->Pixels[y * image->RowBytes + x], c.pixel);
-    if (c.format == IMG_FMT_INDEXED8) {
-      const IMG_ColorMap* map = IMG_GetColorMap(image);
-      ASSERT_NE(map, nullptr);
-      EXPECT_EQ(map->Size, c.mapSize);
+    const IMG_ColorMap* map = IMG_GetColorMap(image);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Size, c.mapSize);
+    if (!c.shared) {
+      EXPECT_EQ(Entries(map, c.mapSize), Entries(IMG_DefaultColorMap(), c.mapSize));
+    } else {
       const int shared = std::min(IMG_GetColorMapSize(table), 256);
       EXPECT_EQ(Entries(map, shared), Entries(table, shared));
       const uint8_t* want = c.fill ? c.fill : white;
@@ -793,8 +795,8 @@ TEST_F(BlankImage, SharedColoursIndexTheSheetsColourTable) {
   }
 }
 
-// Placed, blank images draw in their fill colour: indexed through their
-// map, grey, or direct.
+// Placed, blank images draw in their fill colour: indexed through the
+// sheet's table or the default cube, or direct.
 TEST_F(BlankImage, PlacedBlankImagesDrawInTheirColour) {
   OB_Sheet* sheet = OpenTable(7, "small.cgm");
   ASSERT_NE(sheet, nullptr);
@@ -804,7 +806,7 @@ TEST_F(BlankImage, PlacedBlankImagesDrawInTheirColour) {
   struct Case {
     int bits, shared;
     uint32_t shown;
-  } cases[] = {{8, 1, 0xFF8000}, {8, 0, 0x979797}, {24, 0, 0xFF8000}};
+  } cases[] = {{8, 1, 0xFF8000}, {8, 0, 0xFF7E00}, {24, 0, 0xFF8000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, shared " << c.shared);
     IMG_Image* image = AP_MakeBlankImage(sheet, 5, 6, c.bits, orange, c.shared);
@@ -816,12 +818,43 @@ TEST_F(BlankImage, PlacedBlankImagesDrawInTheirColour) {
     IMG_DestroyImage(image);
     HV_CellArrayObject* cells = nullptr;
     ASSERT_EQ(OB_GetCellArrayData(made, &cells), 0);
-    EXPECT_EQ(IMG_GetFormatId(cells->geometry.image), c.shared      ? IMG_FMT_INDEXED8
-                                                      : c.bits == 8 ? IMG_FMT_GREY8
-                                                                    : IMG_FMT_RGB24);
+    EXPECT_EQ(IMG_GetFormatId(cells->geometry.image),
+              c.bits == 8 ? IMG_FMT_INDEXED8 : IMG_FMT_RGB24);
     EXPECT_EQ(Middle(), c.shown);
     EXPECT_EQ(AP_Undo(window_), 1);
     EXPECT_EQ(Middle(), 0xFFFFFFu);
+  }
+  // Bitonal blank images are dithered from the fill's grey level, a set bit
+  // dark: black sets every bit, white none, mid grey half of every 16 x 16
+  // block. Placed, they show black and white.
+  struct Bitonal {
+    uint8_t grey;
+    int set;
+    uint32_t shown;
+  } bitonal[] = {{0, 256, 0x000000}, {255, 0, 0xFFFFFF}, {128, 128, 0}, {1, 255, 0}};
+  for (const Bitonal& c : bitonal) {
+    SCOPED_TRACE(testing::Message() << "grey " << int(c.grey));
+    const uint8_t fill[3] = {c.grey, c.grey, c.grey};
+    IMG_Image* image = AP_MakeBlankImage(sheet, 16, 16, 1, fill, 1);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(IMG_GetFormatId(image), IMG_FMT_BITONAL);
+    int set = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        set += (image->Pixels[y * image->RowBytes + x / 8] >> (7 - x % 8)) & 1;
+    EXPECT_EQ(set, c.set);
+    // Grey level 1 leaves one bit clear in the block: pixel (14, 15).
+    if (c.grey == 1) {
+      EXPECT_EQ(image->Pixels[15 * image->RowBytes + 1] & 0x02, 0);
+    }
+    if (c.grey == 0 || c.grey == 255) {
+      ASSERT_EQ(AP_AddImageObject(sheet, box, 5, 1, 0, 0, 0, 0, 1, nullptr, image, -1, 1, nullptr,
+                                  nullptr),
+                1);
+      EXPECT_EQ(Middle(), c.shown);
+      EXPECT_EQ(AP_Undo(window_), 1);
+    }
+    IMG_DestroyImage(image);
   }
   // Saved and opened again, indexed cells keep their colour.
   IMG_Image* image = AP_MakeBlankImage(sheet, 5, 6, 8, orange, 1);
