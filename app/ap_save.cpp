@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "app/ap_window.h"
 #include "app/rl_files.h"
 #include "app/rl_save.h"
+#include "cgmgen/cgmw_core.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_file.h"
 #include "foundation/ut_string.h"
@@ -55,6 +57,22 @@ std::string Format(const char* format, const char* a, const char* b = nullptr) {
 
 void Warn(OB_Window* window, const std::string& text, const char* title) {
   AP_ShowMessage(window, text.c_str(), title, kWarning);
+}
+
+// Clears what a save leaves for its failure message: the error word and
+// the metafile writer's reason for refusing the drawing.
+void ClearSaveErrors() {
+  UT_LastError = 0;
+  CGMW_ClearRefusal();
+}
+
+// A failed save's message, with the writer's reason on a line of its own
+// when it refused something of the drawing: the user learns what to change.
+void WarnSaveFailed(OB_Window* window, const std::string& text, const char* title) {
+  std::string reason = CGMW_Refusal();
+  if (reason.empty()) return Warn(window, text, title);
+  reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+  Warn(window, text + "\n" + reason + ".", title);
 }
 
 // Copies a text into a fixed field, cut to fit and always terminated.
@@ -185,15 +203,16 @@ std::string AskSheetPath(OB_Window* window, OB_Sheet* sheet, int* fileType) {
 // Writes the sheet to its own file (the options are filled).
 int SaveToOwnFile(OB_Window* window, OB_Sheet* sheet, CGMX_ExportOptions* options,
                   CGMX_EmptyGroupsFn ask, Rename* rename) {
-  UT_LastError = 0;
+  ClearSaveErrors();
   if (OB_SaveSheet(sheet, nullptr, options, nullptr, ask) != 0) {
     const int code = UT_LastError;
     if (rename) rename->Undo();
     const char* file = sheet->properties.fileName;
     if (code == 1006)
-      Warn(window, Format(kCompressedImage, file), "Save Sheet");
+      WarnSaveFailed(window, Format(kCompressedImage, file), "Save Sheet");
     else
-      Warn(window, Format("Unable to save %s to\n%s", sheet->properties.name, file), "Save Sheet");
+      WarnSaveFailed(window, Format("Unable to save %s to\n%s", sheet->properties.name, file),
+                     "Save Sheet");
     return 0;
   }
   AP_ClearSheetModified(sheet);
@@ -459,13 +478,14 @@ int SaveToPath(OB_Sheet* sheet, const char* path, int questionMode, int keepVdc,
   DefaultBoxGuard box(window);
   Rename rename;
   rename.Apply(sheet, path, 0);
-  UT_LastError = 0;
+  ClearSaveErrors();
   if (OB_SaveSheet(sheet, path, &options, nullptr, ask) != 0) {
     const int code = UT_LastError;
     rename.Undo();
     if (createOnly && code == CGMX_TARGET_TAKEN) return -1;
-    Warn(window, Format(code == 1006 ? kCompressedImage : "Unable to save sheet to  %s", path),
-         "Save Sheet As");
+    WarnSaveFailed(window,
+                   Format(code == 1006 ? kCompressedImage : "Unable to save sheet to  %s", path),
+                   "Save Sheet As");
     return 0;
   }
   SetFileName(sheet, path);
@@ -512,8 +532,9 @@ int AP_SaveSheet(OB_Sheet* sheet, const char* path, OB_Object** objects, int cou
   DefaultBoxGuard box(window);
 
   if (path && objects) {
+    ClearSaveErrors();
     if (OB_SaveSheetObjects(sheet, path, &options, objects, count, nullptr) != 0) {
-      Warn(window, Format("Unable to save selected to  %s", path), "Save Selected");
+      WarnSaveFailed(window, Format("Unable to save selected to  %s", path), "Save Selected");
       return 0;
     }
     return 1;
@@ -605,12 +626,13 @@ int AP_SaveSheetsComposite(OB_Sheet** sheets, int count, const char* path,
   OB_Window* window = sheets[0]->window;
   AP_WindowData* data = AP_GetWindowData(window);
   const OB_ComposeOptions whole{1, 1, 1, 0, 0};
-  UT_LastError = 0;
+  ClearSaveErrors();
   if (OB_SaveSheetsComposite(data ? data->DrawingContext : nullptr, sheets, count, path, options,
                              &whole, nullptr, nullptr) != 0) {
-    Warn(window,
-         Format(UT_LastError == 1006 ? kCompressedImage : "Unable to save sheet to  %s", path),
-         "Save Sheet");
+    WarnSaveFailed(
+        window,
+        Format(UT_LastError == 1006 ? kCompressedImage : "Unable to save sheet to  %s", path),
+        "Save Sheet");
     return 0;
   }
   for (int i = 0; i < count; ++i) AP_ClearSheetModified(sheets[i]);
@@ -669,15 +691,16 @@ int AP_SaveSingleCgm(OB_Window* window, const char* path, int ask, int printArea
   int result = 0;
   {
     DefaultBoxGuard box(window);
-    UT_LastError = 0;
+    ClearSaveErrors();
     result = OB_SaveWindowComposite(data ? data->DrawingContext : nullptr, window, target.c_str(),
                                     &options, &compose, nullptr, emptyGroups) == 0;
   }
   if (!result) {
-    Warn(window,
-         Format(UT_LastError == 1006 ? kCompressedImage : "Error saving graphics into %s.",
-                target.c_str()),
-         "Save Graphics As Single CGM");
+    WarnSaveFailed(
+        window,
+        Format(UT_LastError == 1006 ? kCompressedImage : "Error saving graphics into %s.",
+               target.c_str()),
+        "Save Graphics As Single CGM");
     return 0;
   }
   if (printArea) return 1;

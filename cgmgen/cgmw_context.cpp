@@ -10,7 +10,7 @@
 
 namespace {
 
-CGMW_Module g_module = {nullptr, nullptr, 0, 0, {}, -1, nullptr, nullptr};
+CGMW_Module g_module = {nullptr, nullptr, 0, 0, {}, -1, nullptr, nullptr, {}};
 
 using cgmw::Fail;
 
@@ -59,7 +59,16 @@ int CGMW_Init(CGMW_AllocHook alloc, CGMW_FreeHook release) {
   for (auto& slot : g_module.slots) slot = nullptr;
   g_module.current = -1;
   CGMW_GetTables(&g_module.elements, &g_module.keywords);
+  CGMW_ClearRefusal();
   return 0;
+}
+
+const char* CGMW_Refusal() {
+  return g_module.refusal;
+}
+
+void CGMW_ClearRefusal() {
+  g_module.refusal[0] = '\0';
 }
 
 int CGMW_SetOption(int value) {

@@ -137,6 +137,14 @@ int CGMW_Flush(int index);
 int CGMW_Close(int index);
 int CGMW_CloseAll();
 int CGMW_GetLastError();
+// Why the writer last refused a value it cannot carry as given (a string
+// longer than a binary string holds, a value wider than its precision, data
+// clear text cannot print), in words a user reads, with the size and the
+// limit: "a string of 40,000 characters is longer than the 32,704 a metafile
+// string can hold". The error word keeps its code; the text is empty when no
+// such refusal came since CGMW_Init or CGMW_ClearRefusal.
+const char* CGMW_Refusal();
+void CGMW_ClearRefusal();
 void* CGMW_Alloc(size_t size);
 void CGMW_Free(void* block);
 

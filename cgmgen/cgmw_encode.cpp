@@ -3,6 +3,7 @@
 // encoding (keywords, tokens, quoting and line wrapping).
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +168,15 @@ int PutBigEndian(CGMW_ElementState* state, uint64_t value, int size) {
 char ChooseQuote(int64_t singles, int64_t doubles) {
   if (doubles == 0 || singles > doubles) return '"';
   return '\'';
+}
+
+int RefuseNotFinite() {
+  return cgmw::Refuse(CGMW_ERR_REAL_FORMAT,
+                      "a value that is not a finite number has no metafile form");
+}
+
+int RefuseRowless() {
+  return cgmw::Refuse(CGMW_ERR_NOT_CLEAR, "clear text cannot carry cell data without a row width");
 }
 
 }  // namespace
@@ -349,7 +359,9 @@ int64_t CGMW_StringSize(int64_t length) {
   // A longer string cannot be framed whole; cutting it would leave the
   // element's announced length wrong.
   if (length > CGMW_MAX_STRING) {
-    UT_LastError = CGMW_ERR_OVERFLOW;
+    cgmw::Refuse(CGMW_ERR_OVERFLOW,
+                 "a string of %s characters is longer than the %s a metafile string can hold",
+                 cgmw::Grouped(length).c_str(), cgmw::Grouped(CGMW_MAX_STRING).c_str());
     return -1;
   }
   return length + (length < 255 ? 1 : 3);
@@ -368,7 +380,11 @@ int CGMW_PutBinaryInt(CGMW_ElementState* state, int type, int32_t value) {
     const int64_t span = int64_t{1} << (8 * size);
     const int64_t low = isSigned ? -span / 2 : 0;
     const int64_t high = isSigned ? span / 2 - 1 : span - 1;
-    if (value < low || value > high) return Fail(CGMW_ERR_RANGE);
+    if (value < low || value > high) {
+      return cgmw::Refuse(CGMW_ERR_RANGE,
+                          "the value %s is wider than the %s%d-bit precision it is written with",
+                          cgmw::Grouped(value).c_str(), isSigned ? "" : "unsigned ", 8 * size);
+    }
   }
   return PutBigEndian(state, static_cast<uint32_t>(value), size);
 }
@@ -391,7 +407,7 @@ int CGMW_PutBinaryReal(CGMW_ElementState* state, int type, double value) {
   if (ctx == nullptr) return 1;
   int code = ResolveRealType(ctx, type);
   if (code < 0) return Fail(CGMW_ERR_REAL_TYPE);
-  if (!std::isfinite(value)) return Fail(CGMW_ERR_REAL_FORMAT);
+  if (!std::isfinite(value)) return RefuseNotFinite();
   switch (code) {
     case CGMW_R_FIXED32:
     case CGMW_R_FIXED64: {
@@ -399,7 +415,12 @@ int CGMW_PutBinaryReal(CGMW_ElementState* state, int type, double value) {
       const int bits = code == CGMW_R_FIXED32 ? 16 : 32;
       const double limit = std::ldexp(1.0, bits - 1);
       double whole = std::floor(value);
-      if (whole < -limit || whole >= limit) return Fail(CGMW_ERR_REAL_FORMAT);
+      if (whole < -limit || whole >= limit) {
+        return cgmw::Refuse(CGMW_ERR_REAL_FORMAT,
+                            "the value %g is beyond the %d-bit fixed-point precision it is "
+                            "written with",
+                            value, 2 * bits);
+      }
       double scale = std::ldexp(1.0, bits);
       double fraction = std::floor(scale * (value - whole));
       if (fraction >= scale) fraction = scale - 1;  // rounding just below 1
@@ -469,7 +490,7 @@ int ExponentForm(double value, int digits, char* out, int size) {
 int CGMW_PutTextReal(CGMW_ElementState* state, int type, double value) {
   CGMW_Context* ctx = Ctx();
   if (ctx == nullptr) return 1;
-  if (!std::isfinite(value)) return Fail(CGMW_ERR_REAL_FORMAT);
+  if (!std::isfinite(value)) return RefuseNotFinite();
   int digits = type == CGMW_R_VDC ? ctx->vdcRealDigits : ctx->realDigits;
   // The digit count comes from the file's precision element: keep it within
   // what a double can show.
@@ -657,7 +678,7 @@ int CGMW_PutCellData(CGMW_ElementState* state, const unsigned char* bytes, int64
   if (count <= 0) return 0;
   if (bytes == nullptr) return Fail(CGMW_ERR_RANGE);
   if (IsBinary(ctx)) return CGMW_PutRawBytes(state, bytes, count);
-  if (valuesPerRow < 1) return Fail(CGMW_ERR_NOT_CLEAR);
+  if (valuesPerRow < 1) return RefuseRowless();
   return CGMW_PutCellValues(state, bytes, count, bytesPerValue, valuesPerRow, alignment);
 }
 
@@ -665,7 +686,7 @@ int CGMW_PutCellValues(CGMW_ElementState* state, const unsigned char* bytes, int
                        int bytesPerValue, int valuesPerRow, int alignment) {
   const int64_t step = bytesPerValue < 1 ? 1 : bytesPerValue;
   if (count % step != 0) return Fail(CGMW_ERR_OVERFLOW);
-  if (valuesPerRow < 1) return Fail(CGMW_ERR_NOT_CLEAR);
+  if (valuesPerRow < 1) return RefuseRowless();
   const int64_t unit = alignment >= 0 && alignment <= 3 ? alignment + 1 : 1;
   const int64_t n = valuesPerRow;
   // Bytes from one row to the next: the row's values rounded up to the
@@ -826,6 +847,23 @@ namespace cgmw {
 int Fail(int code) {
   UT_LastError = code;
   return 1;
+}
+
+int Refuse(int code, const char* format, ...) {
+  CGMW_Module* module = CGMW_GetModule();
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(module->refusal, sizeof module->refusal, format, arguments);
+  va_end(arguments);
+  return Fail(code);
+}
+
+std::string Grouped(int64_t value) {
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
+  std::string digits = std::to_string(magnitude);
+  for (int64_t at = static_cast<int64_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<size_t>(at), ",");
+  return value < 0 ? "-" + digits : digits;
 }
 
 CGMW_Context* Context() {

@@ -1,6 +1,8 @@
 // The writer's process-wide state, shared by its units.
 #pragma once
 
+#include <string>
+
 #include "cgmgen/cgmw_core.h"
 #include "cgmgen/cgmw_tables.h"
 
@@ -13,6 +15,7 @@ struct CGMW_Module {
   int current;  // -1 when none
   const CGMW_ElementEntry* elements;
   const CGMW_KeywordEntry* keywords;
+  char refusal[192];  // CGMW_Refusal's text
 };
 
 CGMW_Module* CGMW_GetModule();
@@ -33,6 +36,10 @@ namespace cgmw {
 
 // Sets the last-error word and returns 1.
 int Fail(int code);
+// Fail, with the refusal's reason for CGMW_Refusal.
+int Refuse(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A count with its thousands grouped ("40,000"), for refusal texts.
+std::string Grouped(int64_t value);
 
 // The current context, or null with 3007 set.
 CGMW_Context* Context();

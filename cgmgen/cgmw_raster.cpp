@@ -45,7 +45,8 @@ int ResolvePrecision(const CGMW_Context* ctx, int p, int fallbackCode, bool allo
     out->largest = kLargest[p / 8 - 1];
     return 0;
   }
-  return Fail(CGMW_ERR_NOT_CLEAR);
+  return cgmw::Refuse(CGMW_ERR_NOT_CLEAR,
+                      "clear text cannot carry a local colour precision of %d bits", p);
 }
 
 // The local colour precision as a value: the bit count in binary, the
@@ -62,7 +63,10 @@ int CheckCells(const CGMW_Context* ctx, int64_t length, const unsigned char* dat
                const LocalPrecision& local, int64_t valuesPerRow) {
   if (length < 0 || (length > 0 && data == nullptr)) return Fail(CGMW_ERR_RANGE);
   if (cgmw::IsBinary(ctx) || length == 0) return 0;
-  if (valuesPerRow < 1 || valuesPerRow > INT32_MAX) return Fail(CGMW_ERR_NOT_CLEAR);
+  if (valuesPerRow < 1 || valuesPerRow > INT32_MAX) {
+    return cgmw::Refuse(CGMW_ERR_NOT_CLEAR, "clear text cannot carry cell rows of %s values",
+                        cgmw::Grouped(valuesPerRow).c_str());
+  }
   const int step = local.bytesPerValue < 1 ? 1 : local.bytesPerValue;
   if (length % step != 0) return Fail(CGMW_ERR_OVERFLOW);
   return 0;
@@ -88,7 +92,10 @@ int PutTileRecord(CGMW_ElementState* st, const CGM_SdrMember* member) {
 // data only in binary, which alone can carry it.
 int CheckTileData(const CGMW_Context* ctx, int64_t length, const void* data) {
   if (length < 0 || (length > 0 && data == nullptr)) return Fail(CGMW_ERR_RANGE);
-  if (!cgmw::IsBinary(ctx) && length > 0) return Fail(CGMW_ERR_NOT_CLEAR);
+  if (!cgmw::IsBinary(ctx) && length > 0) {
+    return cgmw::Refuse(CGMW_ERR_NOT_CLEAR, "clear text cannot carry tile data (%s bytes)",
+                        cgmw::Grouped(length).c_str());
+  }
   return 0;
 }
 
@@ -122,7 +129,9 @@ int CGMW_WriteCellArray(const RTI_CellArray* cells) {
                           direct ? ctx->colourPrecision : ctx->colourIndexPrecision, true, &local));
   // Clear text has no run-length form: printing the runs as cells would
   // give a different picture.
-  if (!cgmw::IsBinary(ctx) && cells->representation != 1) return Fail(CGMW_ERR_NOT_CLEAR);
+  if (!cgmw::IsBinary(ctx) && cells->representation != 1) {
+    return cgmw::Refuse(CGMW_ERR_NOT_CLEAR, "clear text cannot carry run-length coded cells");
+  }
   const int64_t perRow = int64_t{cells->nx} * (direct ? 3 : 1);
   PW_TRY(CheckCells(ctx, cells->length, cells->data, local, perRow));
   CGMW_ElementState st;

@@ -237,12 +237,16 @@ int WriteBody(OB_Sheet* sheet, const char* path, const std::vector<OB_Object*>& 
     }
     // Hotspots travel as application structures around their objects.
     if (object->kind == OB_KIND_HOTSPOT) continue;
+    // A reason left by an earlier object that was written after all is not
+    // this object's.
+    CGMW_ClearRefusal();
     if (CGMX_WriteObject(sheet, object, 1, s->inverseScale)) {
+      const char* reason = CGMW_Refusal();
       UT_Diagnostic(
-          "[CGMX_WriteSheet] ***Object %zu of %zu (kind %d%s%s) could not be written; "
+          "[CGMX_WriteSheet] ***Object %zu of %zu (kind %d%s%s) could not be written%s%s; "
           "%s is not saved***\n",
           index, objects.size(), object->kind, object->name ? ", " : "",
-          object->name ? object->name : "", path);
+          object->name ? object->name : "", *reason ? ": " : "", reason, path);
       return 1;
     }
   }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "tests/cgmgen/cgmw_fixture.h"
 
@@ -196,6 +198,64 @@ TEST_F(WriterTest, BinaryStringsUseTheLongFormAndRefuseWhatTheyCannotCarry) {
   EXPECT_EQ(Slice(out, 0, 7), (ByteList{0x00, 0x3F, 0x01, 0x2F, 0xFF, 0x01, 0x2C}));
   EXPECT_EQ(out[7], 'm');
   EXPECT_EQ(out.size(), 4 + 303 + 1u);  // odd length: a pad byte; nothing of MFDESC
+}
+
+// A refusal leaves its cause, with the size and the limit, for the message
+// the user sees; the error word keeps its code. A value written afterwards
+// does not clear it, CGMW_ClearRefusal and CGMW_Init do.
+TEST_F(WriterTest, RefusalsNameWhatIsRefusedAndWhy) {
+  Open(CGMW_BINARY);
+  EXPECT_STREQ(CGMW_Refusal(), "");
+  std::string huge(40000, 'h');
+  CGM_Span hugeSpan = Span(huge);
+  EXPECT_EQ(CGMW_WriteString(CGM_E_MFDESC, &hugeSpan), 1);
+  EXPECT_EQ(UT_LastError, CGMW_ERR_OVERFLOW);
+  EXPECT_STREQ(CGMW_Refusal(),
+               "a string of 40,000 characters is longer than the 32,704 a metafile string can "
+               "hold");
+  CGMW_ElementState st{};
+  st.code = CGM_E_ESCAPE;
+  st.total = 1;
+  ASSERT_EQ(CGMW_BeginElement(&st), 0);
+  struct Case {
+    std::function<int()> put;
+    int code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {[&] { return CGMW_PutBinaryInt(&st, CGMW_T_COLOUR, 256); }, CGMW_ERR_RANGE,
+       "the value 256 is wider than the unsigned 8-bit precision it is written with"},
+      {[&] { return CGMW_PutBinaryInt(&st, CGMW_T_INDEX, -40000); }, CGMW_ERR_RANGE,
+       "the value -40,000 is wider than the 16-bit precision it is written with"},
+      {[&] { return CGMW_PutBinaryReal(&st, CGMW_R_FIXED32, 40000.5); }, CGMW_ERR_REAL_FORMAT,
+       "the value 40000.5 is beyond the 32-bit fixed-point precision it is written with"},
+      {[&] { return CGMW_PutBinaryReal(&st, CGMW_R_FLOAT64, HUGE_VAL); }, CGMW_ERR_REAL_FORMAT,
+       "a value that is not a finite number has no metafile form"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    CGMW_ClearRefusal();
+    UT_LastError = -1;
+    EXPECT_EQ(c.put(), 1);
+    EXPECT_EQ(UT_LastError, c.code);
+    EXPECT_STREQ(CGMW_Refusal(), c.reason);
+  }
+  ASSERT_EQ(CGMW_PutBinaryInt(&st, CGMW_T_U8, 7), 0);
+  EXPECT_STRNE(CGMW_Refusal(), "");
+  ASSERT_EQ(CGMW_EndElement(&st), 0);
+  ASSERT_EQ(CGMW_Close(index_), 0);
+  // Clear text carries the long string whole but not cells without rows.
+  Open(CGMW_CLEAR_TEXT);
+  EXPECT_EQ(CGMW_WriteString(CGM_E_MFDESC, &hugeSpan), 0);
+  st = CGMW_ElementState{};
+  st.code = CGM_E_PATTABLE;
+  ASSERT_EQ(CGMW_BeginElement(&st), 0);
+  const unsigned char cells[] = {1, 2};
+  EXPECT_EQ(CGMW_PutCellData(&st, cells, 2, 1, 0, 1), 1);
+  EXPECT_EQ(UT_LastError, CGMW_ERR_NOT_CLEAR);
+  EXPECT_STREQ(CGMW_Refusal(), "clear text cannot carry cell data without a row width");
+  CGMW_Init(nullptr, nullptr);
+  EXPECT_STREQ(CGMW_Refusal(), "");
 }
 
 TEST_F(WriterTest, StringsContinueInTheNextPartition) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,47 @@ TEST_F(HostSave, ThirtyTwoBitClearTextSaveReadsBackAsTheBinarySave) {
   EXPECT_EQ(widths[1], widths[0]);
   EXPECT_TRUE(pictures[0] == ReadPng(shown));
   EXPECT_TRUE(pictures[1] == pictures[0]);
+}
+
+// A drawing holding a text longer than a binary metafile string can hold:
+// the binary save is refused whole, the box and standard error say why with
+// the length and the limit, and nothing is left at the target or beside
+// it; the clear-text save carries the text whole.
+TEST_F(HostSave, OverlongTextBinarySaveSaysWhyItIsRefused) {
+  const std::string text(40000, 'x');
+  const std::string drawing = (dir_ / "long.cgm").string();
+  std::ofstream(drawing) << "BEGMF \"long\";\nMFVERSION 1;\nBEGPIC \"long\";\n"
+                            "VDCEXT (0,0) (1000,1000);\nBEGPICBODY;\nLINE (0,0) (1000,1000);\n"
+                            "TEXT (10,10) final \""
+                         << text << "\";\nENDPIC;\nENDMF;\n";
+  const std::string binary = (dir_ / "binary.cgm").string();
+  const std::string clear = (dir_ / "clear.cgm").string();
+  const HostResult r = RunHost(
+      {"--headless", "--plugin", PW_PLUGIN_LIBRARY, "--size", "320x240", "--run",
+       "changepreference -binary", "--run", "savewindow -file " + binary + " -type singlecgm",
+       "--run", "changepreference -cleartext", "--run",
+       "savewindow -file " + clear + " -type singlecgm", drawing},
+      {"PICTORA=" + (dir_ / "pictora").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string cause =
+      "string of 40,000 characters is longer than the 32,704 a metafile string can hold";
+  EXPECT_NE(r.out.find("box \"Save Graphics As Single CGM\" \"Error saving graphics into " +
+                       binary + ".\\nA " + cause + ".\"\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("could not be written: a " + cause + "; " + binary + " is not saved"),
+            std::string::npos)
+      << r.err;
+  // One box: the clear-text save succeeds.
+  EXPECT_EQ(r.out.find("box "), r.out.rfind("box "));
+  std::vector<std::string> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+    files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"clear.cgm", "long.cgm", "pictora"}));
+  std::ifstream in(clear);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(saved.find('"' + text + '"'), std::string::npos);
 }
 
 }  // namespace

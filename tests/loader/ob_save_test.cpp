@@ -155,6 +155,28 @@ TEST_F(AtomicSaveTest, RefusedElementKeepsTheOriginal) {
   ExpectOriginalKept();
 }
 
+// A text longer than a binary metafile string fails the binary save whole
+// (nothing of it is cut) and the diagnostic says why, with the length and
+// the limit; clear text carries the text whole.
+TEST_F(AtomicSaveTest, OverlongTextNamesItsCauseAndClearTextCarriesIt) {
+  auto* text = static_cast<HV_TextObject*>(OB_KindRecord(obtest::Append(sheet, OB_KIND_TEXT)));
+  const std::string long_text(40000, 'x');
+  std::free(text->content.text);
+  text->content.text = obtest::Wide(long_text.c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(OB_SaveSheet(sheet, target.c_str(), &options, nullptr, nullptr), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("(kind 9) could not be written: a string of 40,000 characters is longer "
+                     "than the 32,704 a metafile string can hold; " +
+                     target + " is not saved***"),
+            std::string::npos)
+      << err;
+  ExpectOriginalKept();
+  options.binary = 0;
+  ASSERT_EQ(OB_SaveSheet(sheet, target.c_str(), &options, nullptr, nullptr), 0);
+  EXPECT_NE(ReadAll(target).find('"' + long_text + '"'), std::string::npos);
+}
+
 // A device that fills up while the metafile is written: a file-size limit
 // makes every write past a few hundred bytes fail as a full disk does.
 TEST_F(AtomicSaveTest, WriteFailureKeepsTheOriginal) {
