@@ -274,7 +274,13 @@ int EVT_ReadEvent(EVT_Window* w, unsigned mask, unsigned otherMask, unsigned dis
   return 0;
 }
 
-int EVT_TranslateMessage(void* const* holder, const MSG* m, EVT_Event* ev) {
+namespace {
+
+// Translates a message; `taken` says whether it has left the queue. A
+// system "close" is posted again only then, so that it still reaches its
+// window after the loop ends: one left in the queue (a look ahead, a
+// message the loop ends on, a look after dispatching it) is not copied.
+int Translate(void* const* holder, const MSG* m, EVT_Event* ev, bool taken) {
   const HWND reference = NativeOf(holder);
   ev->type = EVT_NONE;
   ev->state = 0;
@@ -300,7 +306,7 @@ int EVT_TranslateMessage(void* const* holder, const MSG* m, EVT_Event* ev) {
     case WM_SYSCOMMAND:
       if ((m->wParam & 0xFFF0) == SC_CLOSE) {
         ev->type = EVT_CLOSE;
-        PostMessageA(m->hwnd, m->message, m->wParam, m->lParam);
+        if (taken) PostMessageA(m->hwnd, m->message, m->wParam, m->lParam);
         return 1;
       }
       ev->type = EVT_NONE;
@@ -437,6 +443,12 @@ int EVT_TranslateMessage(void* const* holder, const MSG* m, EVT_Event* ev) {
   }
 }
 
+}  // namespace
+
+int EVT_TranslateMessage(void* const* holder, const MSG* m, EVT_Event* ev) {
+  return Translate(holder, m, ev, true);
+}
+
 int EVT_DispatchToHandlers(EVT_Window* w, EVT_Event* ev) {
   if (w == nullptr || w->destroyed) return 0;
   int called = 0;
@@ -514,7 +526,7 @@ int EVT_RunModalLoop(EVT_Window* w, unsigned a, unsigned b, unsigned c, EVT_Even
         // a key translated while still queued would be read again behind
         // it, without end.
         EVT_Event probe{};
-        EVT_TranslateMessage(w->nativeHolder, &m, &probe);
+        Translate(w->nativeHolder, &m, &probe, false);
         probe.window = w;
         if (probe.type == EVT_CLOSE) {
           *ev = probe;
@@ -546,7 +558,7 @@ int EVT_RunModalLoop(EVT_Window* w, unsigned a, unsigned b, unsigned c, EVT_Even
       if (w->destroyed) continue;
       if (c != 0 && w->dispatchFilter != nullptr) {
         EVT_Event probe{};
-        EVT_TranslateMessage(w->nativeHolder, &m, &probe);
+        Translate(w->nativeHolder, &m, &probe, false);
         probe.window = w;
         if (MaskBit(c, probe.type) & c) {
           const int f = w->dispatchFilter(w, &probe, w->dispatchFilterData);
@@ -628,7 +640,7 @@ void EVT_PeekEvent(EVT_Window* w, EVT_Event* ev, int wait) {
   }
   if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) return;
   EVT_Window* s = FindRecord(m.hwnd);
-  EVT_TranslateMessage(s != nullptr ? s->nativeHolder : (w ? w->nativeHolder : nullptr), &m, ev);
+  Translate(s != nullptr ? s->nativeHolder : (w ? w->nativeHolder : nullptr), &m, ev, false);
   ev->window = s;
 }
 

@@ -77,12 +77,10 @@ int AP_CheckMagnifierMemory(OB_Window* window, float factor, int* ok) {
       !AP_ViewWorldToDevice(window, max[0], max[1], &x1, &y1))
     return 0;
   const double w = std::fabs(factor * (x1 - x0)), h = std::fabs(factor * (y1 - y0));
-  // Sizes beyond any raster are simply too large.
-  if (!(w < 2e9 && h < 2e9)) return 1;
-  *ok = AP_RasterMegabytes(static_cast<long long>(w), static_cast<long long>(h), depth) <=
-                AP_GetMagnifierMaxMeg()
-            ? 1
-            : 0;
+  // The megabytes are not rounded down: a picture a part of a megabyte
+  // over the limit does not fit. A size beyond any number fits nowhere.
+  const double megabytes = w * h * depth / 8.0 / 1048576.0;
+  *ok = megabytes <= AP_GetMagnifierMaxMeg() ? 1 : 0;
   return 1;
 }
 

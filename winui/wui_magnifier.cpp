@@ -300,7 +300,9 @@ void WUI_FreeMagnifierBitmap(AP_WindowData* data) {
   host->magnifierBitmapWidth = host->magnifierBitmapHeight = 0;
 }
 
-void WUI_CaptureMagnifierSource(OB_Window* w, int x, int y) {
+// The point the picture was taken at is kept by the caller, as given: in
+// whole units it would make a move of less than a pixel look larger.
+void WUI_CaptureMagnifierSource(OB_Window* w, int, int) {
   AP_WindowData* data = AP_GetWindowData(w);
   WUI_HostWindow* host = data != nullptr ? data->HostWindow : nullptr;
   if (host == nullptr || host->magnifierBitmap2 == nullptr || host->magnifierViewDC == nullptr ||
@@ -326,7 +328,6 @@ void WUI_CaptureMagnifierSource(OB_Window* w, int x, int y) {
   data->MagnifierGeometry[1] = lowerLeft.y;
   data->MagnifierGeometry[2] = upperRight.x;
   data->MagnifierGeometry[3] = upperRight.y;
-  data->MagnifierPoint = UT_Point{static_cast<float>(x), static_cast<float>(y)};
 }
 
 int WUI_DrawMagnifier(OB_Window* w, const UT_Point* at, int) {

@@ -299,4 +299,35 @@ TEST_F(EventToolkit, AKeyOfAnotherWindowIsReadOnce) {
   DestroyWindow(plain);
 }
 
+// A close asked of a window outside the toolkit (the browser's frame) ends
+// the loop and stays queued once, for the frame to get when the loop is
+// over; a look at the queue copies nothing. A quit message ends the loop
+// and stays queued too.
+TEST_F(EventToolkit, ACloseOrQuitEndsTheLoopAndStaysQueuedOnce) {
+  HWND plain = MakeWindow(600, 10);
+  Drain();
+  const auto queued = [](UINT message) {
+    int n = 0;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, message, message, PM_REMOVE)) ++n;
+    return n;
+  };
+  EVT_SetEventFilter(w_, NoEventEnds, nullptr, nullptr, nullptr);
+  PostMessageA(plain, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EVT_Event ev{};
+  EVT_PeekEvent(w_, &ev, 0);
+  EXPECT_EQ(ev.type, EVT_CLOSE);
+  EVT_ReadEvent(w_, 1u << EVT_BUTTON_PRESS, 1u << EVT_KEY_PRESS, 0, &ev);
+  EXPECT_EQ(ev.type, EVT_CLOSE);
+  EXPECT_EQ(ev.window, w_);
+  EXPECT_EQ(queued(WM_SYSCOMMAND), 1);
+
+  PostQuitMessage(0);
+  EVT_ReadEvent(w_, 1u << EVT_BUTTON_PRESS, 1u << EVT_KEY_PRESS, 0, &ev);
+  EXPECT_EQ(ev.type, EVT_CLOSE);
+  EXPECT_EQ(queued(WM_QUIT), 1);
+  EVT_SetEventFilter(w_, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(plain);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DID/draw/did_context.h"
 #include "app/ap_magnifier.h"
 #include "app/ap_opencgm.h"
 #include "app/ap_records.h"
@@ -355,6 +357,73 @@ TEST_F(WuiMagnifier, APressOverAnotherWindowIsThatWindowsWhileTheMagnifierIsOpen
   SendMessageA(Host()->magnifierDialog, WM_COMMAND, WUI_MAGNIFIER_CLOSE, 0);
   AP_CloseWindow(pressed);
   DestroyWindow(other);
+}
+
+}  // namespace
+
+namespace {
+
+// The factor keeps the magnified view at least 2% of the drawing wide, and
+// the memory of the magnified picture is counted whole: a picture half a
+// megabyte over the limit does not fit.
+TEST_F(WuiMagnifier, FactorAndMemoryKeepTheirLimits) {
+  float emin[2], emax[2];
+  ASSERT_EQ(AP_GetDrawingExtent(window_, emin, emax), 1);
+  const float extent = std::fabs(emax[0] - emin[0]);
+  float width = 0.01f * extent, cx = 200, cy = 150;
+  AP_SetView(window_, &width, &cx, &cy);
+  OB_WindowProperties* p = nullptr;
+  ASSERT_EQ(OB_GetWindowProperties(window_, &p, OB_WP_VIEW_WIDTH), 0);
+  width = p->viewWidth;
+  OB_FreeWindowProperties(p, 0);
+  ASSERT_LT(width, 0.02f * extent);
+  float factor = -1;
+  ASSERT_EQ(AP_ClampMagnification(window_, &factor), 1);
+  EXPECT_FLOAT_EQ(width / factor, 0.02f * extent);
+  ASSERT_EQ(AP_ZoomToFit(window_, 0), 1);
+  factor = -1;
+  ASSERT_EQ(AP_ClampMagnification(window_, &factor), 1);
+  EXPECT_FLOAT_EQ(factor, 4.0f);  // the preference, as it leaves enough in view
+
+  float min[2], max[2], x0, y0, x1, y1;
+  ASSERT_EQ(AP_GetPaddedVisibleBox(window_, min, max), 1);
+  ASSERT_EQ(AP_ViewWorldToDevice(window_, min[0], min[1], &x0, &y0), 1);
+  ASSERT_EQ(AP_ViewWorldToDevice(window_, max[0], max[1], &x1, &y1), 1);
+  const int depth = AP_GetWindowData(window_)->DrawingContext->deviceDepth;
+  const double bytesAtOne =
+      std::fabs(double(x1) - x0) * std::fabs(double(y1) - y0) * (depth > 0 ? depth : 32) / 8;
+  AP_SetMagnifierMaxMeg(1);
+  for (const double megabytes : {0.9, 1.5}) {
+    SCOPED_TRACE(megabytes);
+    int ok = -1;
+    const auto f = static_cast<float>(std::sqrt(megabytes * 1048576 / bytesAtOne));
+    ASSERT_EQ(AP_CheckMagnifierMemory(window_, f, &ok), 1);
+    EXPECT_EQ(ok, megabytes <= 1 ? 1 : 0);
+  }
+  AP_SetMagnifierMaxMeg(16);
+}
+
+// The vector magnifier keeps the point it was drawn at as given: a move of
+// less than a device pixel from it leaves the picture, and after a repaint
+// of the window the next move draws afresh however small it is.
+TEST_F(WuiMagnifier, VectorMagnifierIgnoresMovesBelowAPixel) {
+  AP_SetMagnifierType(0);
+  AP_MagnifierSettings geometry{{0}, -1, -1, -1, -1};
+  ASSERT_EQ(AP_OpenMagnifier(window_, &geometry), 1);
+  AP_WindowData* data = AP_GetWindowData(window_);
+  float x0, y0, x1, y1;
+  ASSERT_EQ(AP_ViewWorldToDevice(window_, 130.9f, 150, &x0, &y0), 1);
+  ASSERT_EQ(AP_ViewWorldToDevice(window_, 131.0f, 150, &x1, &y1), 1);
+  ASSERT_LT(std::fabs(x1 - x0), 1.0f);
+  const UT_Point first{130.9f, 150.0f}, near{131.0f, 150.0f};
+  ASSERT_EQ(AP_MoveVectorMagnifier(window_, &first), 1);
+  EXPECT_FLOAT_EQ(data->MagnifierPoint.x, first.x);
+  ASSERT_EQ(AP_MoveVectorMagnifier(window_, &near), 1);
+  EXPECT_FLOAT_EQ(data->MagnifierPoint.x, first.x);
+  AP_RedrawWindow(window_, 0, nullptr, nullptr, 0);
+  ASSERT_EQ(AP_MoveVectorMagnifier(window_, &near), 1);
+  EXPECT_FLOAT_EQ(data->MagnifierPoint.x, near.x);
+  AP_CloseMagnifier(window_, nullptr, 1);
 }
 
 }  // namespace
