@@ -16,6 +16,7 @@
 #include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "model/ob_group.h"
+#include "model/ob_hotspot.h"
 #include "model/ob_lookup.h"
 #include "model/ob_object.h"
 #include "model/ob_sheet.h"
@@ -289,17 +290,29 @@ int AP_MoveUngroupedObjectsFirst(OB_Sheet* sheet) {
 
 namespace {
 
+// What a unique name is made among: windows, a window's sheets or a
+// sheet's hotspots; `owner` is the window the note of a change goes to.
+struct NameScope {
+  OB_Window* owner;
+  const char* what;  // "Window", "Sheet" or "Hotspot"
+};
+
+NameScope SheetScope(OB_Window* window) {
+  return {window, "Sheet"};
+}
+
 // Shows the authoring host's note of a name changed to be unique (apart,
 // so that the hosts that show none pay nothing for its text).
-[[gnu::noinline]] void ShowNameChanged(OB_Window* window, const char* name) {
-  std::string text = std::string(window ? "Sheet" : "Window") + " name changed to:  " + name;
-  WSYS_MessageBox(window, text.c_str(), window ? "Sheet Name Changed" : "Window Name Changed", 0);
+[[gnu::noinline]] void ShowNameChanged(const NameScope& scope, const char* name) {
+  const std::string what = scope.what;
+  const std::string text = what + " name changed to:  " + name;
+  WSYS_MessageBox(scope.owner, text.c_str(), (what + " Name Changed").c_str(), 0);
 }
 
 // Tells of a name changed to be unique; 1.
-int NameChanged(OB_Window* window, const char* name, int* report) {
+int NameChanged(const NameScope& scope, const char* name, int* report) {
   if (report) *report = 1;
-  if (AP_GetHostType() == 0) ShowNameChanged(window, name);
+  if (AP_GetHostType() == 0) ShowNameChanged(scope, name);
   return 1;
 }
 
@@ -307,7 +320,7 @@ int NameChanged(OB_Window* window, const char* name, int* report) {
 // lowest number from *number on that it refuses, left in *number; 1, 0 when
 // no number fits the buffer.
 template <typename Taken>
-int ChooseName(OB_Window* window, char* name, size_t capacity, int* report, long* number,
+int ChooseName(const NameScope& scope, char* name, size_t capacity, int* report, long* number,
                Taken taken, bool baseTaken = false) {
   const std::string_view base(name, strnlen(name, capacity - 1));
   if (!baseTaken && !taken(base)) return 1;
@@ -324,19 +337,38 @@ int ChooseName(OB_Window* window, char* name, size_t capacity, int* report, long
     std::memcpy(name, candidate.c_str(), candidate.size() + 1);
     break;
   }
-  return NameChanged(window, name, report);
+  return NameChanged(scope, name, report);
 }
 
 }  // namespace
 
-int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* report) {
+int AP_MakeUniqueName(void* container, char* name, size_t capacity, int* report) {
   if (report) *report = 0;
   if (!name || capacity == 0) return 0;
+  const int kind = container ? OB_RecordKind(container) : 0;
+  // Other containers leave the name alone.
+  if (container && kind != OB_KIND_WINDOW && kind != OB_KIND_SHEET) return 1;
+  OB_Window* window = kind == OB_KIND_WINDOW ? static_cast<OB_Window*>(container) : nullptr;
+  OB_Sheet* sheet = kind == OB_KIND_SHEET ? static_cast<OB_Sheet*>(container) : nullptr;
+  const NameScope scope = sheet ? NameScope{sheet->window, "Hotspot"}
+                          : window ? SheetScope(window)
+                                   : NameScope{nullptr, "Window"};
   OB_Window** windows = nullptr;
   int windowCount = 0;
-  if (!window && OB_ListWindows(&windows, &windowCount) != 0) windowCount = 0;
+  if (!container && OB_ListWindows(&windows, &windowCount) != 0) windowCount = 0;
   // Calls `visit` with each name taken until it answers true; true then.
   const auto anyName = [&](const auto& visit) {
+    if (sheet) {
+      // A sheet's hotspots; no word is reserved among them.
+      for (OB_ListLink* l = sheet->objects.head; l; l = l->next) {
+        OB_Object* o = OB_ObjectOfLink(l);
+        if (o->kind != OB_KIND_HOTSPOT) continue;
+        if (const char* n = reinterpret_cast<OB_Hotspot*>(o)->properties.name;
+            n && visit(std::string_view(n)))
+          return true;
+      }
+      return false;
+    }
     if (visit(std::string_view(window ? "sheet" : "window"))) return true;
     if (window) {
       for (OB_ListLink* l = window->sheets.head; l; l = l->next) {
@@ -365,7 +397,7 @@ int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* repor
         return false;
       });
       long number = 1;
-      result = ChooseName(window, name, capacity, report, &number,
+      result = ChooseName(scope, name, capacity, report, &number,
                           [&taken](std::string_view n) { return taken.count(n) != 0; });
     } catch (const std::bad_alloc&) {
       result = 0;
@@ -620,10 +652,10 @@ int AP_MakeUniqueSheetName(OB_Window* window, AP_SheetNames* names, char* name, 
           made.number = static_cast<uint32_t>(n);
           names->madeStem.at = names->lastStem.at;
         }
-        return NameChanged(window, name, report);
+        return NameChanged(SheetScope(window), name, report);
       }
     }
-    return ChooseName(window, name, capacity, report, &next->second, taken, true);
+    return ChooseName(SheetScope(window), name, capacity, report, &next->second, taken, true);
   } catch (const std::bad_alloc&) {
     return 0;
   }

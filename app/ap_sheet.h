@@ -68,12 +68,14 @@ int AP_IsSheetFileShared(OB_Sheet* sheet);
 // each run in its own order; 1.
 int AP_MoveUngroupedObjectsFirst(OB_Sheet* sheet);
 
-// Makes `name` (a buffer of `capacity` bytes) unique among the window's
-// sheets (with a window) or among all windows (without): the name itself,
-// else the name followed by 1, 2, 3 ... The name is shortened where the
-// number would not fit, so the number always stays. *report is 1 when the
-// name changed (the authoring host then tells the user).
-int AP_MakeUniqueName(OB_Window* window, char* name, size_t capacity, int* report);
+// Makes `name` (a buffer of `capacity` bytes) unique among the sheets of
+// `container` when it is a window, among the hotspots of a sheet, or among
+// all windows when it is null (any other record leaves the name alone):
+// the name itself, else the name followed by 1, 2, 3 ... The name is
+// shortened where the number would not fit, so the number always stays.
+// *report is 1 when the name changed (the authoring host then tells the
+// user).
+int AP_MakeUniqueName(void* container, char* name, size_t capacity, int* report);
 
 // The names of a window's sheets, collected once to name the sheets of a
 // file's pictures one after another: collecting them for every name, as

@@ -19,6 +19,7 @@
 #include "app/ap_window.h"
 #include "foundation/wsys.h"
 #include "model/ob_app.h"
+#include "model/ob_hotspot.h"
 #include "model/ob_lookup.h"
 #include "model/ob_sheet.h"
 #include "model/ob_window.h"
@@ -63,6 +64,34 @@ TEST_F(ApCommandSupport, UniqueNamesAvoidListedNamesAndReservedWords) {
     ASSERT_EQ(AP_MakeUniqueName(c.container, name, sizeof name, nullptr), 1);
     EXPECT_STREQ(name, c.out) << c.in;
   }
+}
+
+// A sheet's names are those of its hotspots, with no word reserved; any
+// other record leaves the name as it is.
+TEST_F(ApCommandSupport, UniqueNamesAmongASheetsHotspots) {
+  OB_Window* w = NewWindow("plan");
+  OB_Sheet* sheet = NewSheet(w, "base");
+  OB_Hotspot spots[2]{};
+  char valve[] = "valve", valve1[] = "valve1";
+  spots[0].properties.name = valve;
+  spots[1].properties.name = valve1;
+  for (OB_Hotspot& h : spots) {
+    h.head.kind = OB_KIND_HOTSPOT;
+    OB_ListAppend(&sheet->objects, &h.head.link);
+  }
+  struct Case { void* container; const char* in; const char* out; };
+  const Case cases[] = {{sheet, "valve", "valve2"}, {sheet, "pump", "pump"},
+                        {sheet, "sheet", "sheet"},  {sheet, "base", "base"},
+                        {spots, "valve", "valve"}};
+  for (const Case& c : cases) {
+    char name[256];
+    std::snprintf(name, sizeof name, "%s", c.in);
+    int report = -1;
+    ASSERT_EQ(AP_MakeUniqueName(c.container, name, sizeof name, &report), 1);
+    EXPECT_STREQ(name, c.out) << c.in;
+    EXPECT_EQ(report, std::strcmp(c.in, c.out) != 0 ? 1 : 0) << c.in;
+  }
+  for (OB_Hotspot& h : spots) OB_ListUnlink(&sheet->objects, &h.head.link);
 }
 
 TEST_F(ApCommandSupport, LongNamesShortenTheirBaseToTakeTheNumber) {
