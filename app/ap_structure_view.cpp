@@ -1,9 +1,12 @@
 #include "app/ap_structure_view.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/ap_command_support.h"
@@ -197,23 +200,38 @@ void MergeCounts(AP_StructureView* view, AP_StructureNode* owner, const OB_Objec
 // icons are brought up to date.
 void MergeNodes(AP_StructureView* view, AP_StructureNodeList* list, AP_StructureNode* parent,
                 int kind, const std::vector<void*>& objects) {
-  auto current = [&](void* o) {
-    for (void* x : objects)
-      if (x == o) return true;
-    return false;
-  };
+  const std::unordered_set<void*> current(objects.begin(), objects.end());
   std::vector<AP_StructureNode*> collected;
   for (AP_StructureNode* n = list->head; n; n = n->next) {
     if (n->flags & AP_NODE_STALE) continue;
-    if (current(n->object))
+    if (current.count(n->object))
       collected.push_back(n);
     else
       n->flags |= AP_NODE_STALE;
   }
+  // An object's node is the last collected one of that object not yet
+  // stale: each object leads to its last collected node, each node to the
+  // one of the same object before it. Nodes only ever turn stale here, so
+  // a stale node passed once is left out of its object's chain for good.
+  std::unordered_map<void*, size_t> lastOf;
+  std::vector<size_t> before(collected.size(), SIZE_MAX);
+  for (size_t k = 0; k < collected.size(); ++k) {
+    auto [at, added] = lastOf.try_emplace(collected[k]->object, k);
+    if (!added) {
+      before[k] = at->second;
+      at->second = k;
+    }
+  }
+  auto existingOf = [&](void* object) -> AP_StructureNode* {
+    const auto last = lastOf.find(object);
+    if (last == lastOf.end()) return nullptr;
+    size_t k = last->second;
+    while (k != SIZE_MAX && (collected[k]->flags & AP_NODE_STALE)) k = before[k];
+    last->second = k;
+    return k != SIZE_MAX ? collected[k] : nullptr;
+  };
   for (size_t i = 0; i < objects.size(); ++i) {
-    AP_StructureNode* existing = nullptr;
-    for (AP_StructureNode* n : collected)
-      if (n->object == objects[i] && !(n->flags & AP_NODE_STALE)) existing = n;
+    AP_StructureNode* existing = existingOf(objects[i]);
     AP_StructureNode* at = i < collected.size() ? collected[i] : nullptr;
     std::string label;
     int icon = 0;
@@ -260,10 +278,22 @@ void MergeTree(AP_StructureView* view) {
     for (int i = 0; i < rowCount; ++i) groups.push_back(rows[i].group);
     MergeNodes(view, &s->groups, s, AP_NODE_GROUP, groups);
     MergeCounts(view, s, totals);
+    // Each group's rows in order (a group listed twice has two): its first
+    // row, and from each row the next of the same group.
+    std::unordered_map<void*, int> firstRow;
+    std::vector<int> nextRow(static_cast<size_t>(rowCount), -1);
+    for (int i = rowCount - 1; i >= 0; --i) {
+      auto [at, added] = firstRow.try_emplace(rows[i].group, i);
+      if (!added) {
+        nextRow[i] = at->second;
+        at->second = i;
+      }
+    }
     for (AP_StructureNode* g = s->groups.head; g; g = g->next) {
       if (g->flags & AP_NODE_STALE) continue;
-      for (int i = 0; i < rowCount; ++i)
-        if (rows[i].group == g->object) MergeCounts(view, g, rows[i].counts);
+      const auto first = firstRow.find(g->object);
+      for (int i = first != firstRow.end() ? first->second : -1; i >= 0; i = nextRow[i])
+        MergeCounts(view, g, rows[i].counts);
     }
     std::free(rows);
   }

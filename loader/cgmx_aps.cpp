@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "loader/cgmx_aps_attribute.h"
@@ -28,8 +30,9 @@ using cgmx::ApsAttribute;
 
 namespace {
 
-// The groups written in this export, in the order written.
-std::vector<const OB_Group*> gWritten;
+// The groups written in this export: asked once for every object written
+// and every group of the sheet, so a set rather than a list.
+std::unordered_set<const OB_Group*> gWritten;
 
 CGMX_ExportState* S() {
   return CGMX_GetExportState();
@@ -203,7 +206,11 @@ int CGMX_WriteGroupStructure(OB_Sheet* sheet, OB_Group* group) {
     for (OB_ListLink* l = group->objects.head; l; l = l->next)
       if (CGMX_WriteRegionAttribute(OB_ObjectOfLink(l))) return 1;
   }
-  gWritten.push_back(group);
+  try {
+    gWritten.insert(group);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
   return 0;
 }
 
@@ -355,12 +362,9 @@ int CGMX_WriteUnwrittenGroups(OB_Sheet* sheet, CGMX_AskEmptyGroupsFn ask) {
 }
 
 int CGMX_IsGroupWritten(const OB_Group* group) {
-  for (const OB_Group* g : gWritten)
-    if (g == group) return 1;
-  return 0;
+  return gWritten.count(group) ? 1 : 0;
 }
 
 void CGMX_ResetWrittenGroups(void) {
-  gWritten.clear();
-  gWritten.shrink_to_fit();
+  std::unordered_set<const OB_Group*>().swap(gWritten);
 }

@@ -24,6 +24,11 @@
 // it; the name list's cost is the difference. Fastest of three whole runs
 // each.
 //
+// Saving and the structure view: each grouped drawing and its plain lines
+// saved by `plotwing --headless` as one clear-text file (`savesinglecgm`),
+// and opened with the structure view shown (`--structure-view`); fastest
+// of three whole runs each, load included, the ratio groups to lines.
+//
 // Arguments: the group counts to measure (default 10000 40000 100000).
 // PW_BENCH_GROUPS_MOVES sets another number of pointer moves and
 // PW_BENCH_GROUPS_ROUNDS another number of loads a row (for a quick look at
@@ -224,11 +229,11 @@ void PointerRow(int n, const std::string& grouped, const std::string& plain, int
               worst * 1e3, peerWorst * 1e3, hits, peerHits);
 }
 
-// One whole run of the host on `file`, with `command` run after the
-// opening when given; its wall seconds, or a negative value on failure.
-double HostRun(const std::string& file, const std::string& command) {
+// One whole run of the host on `file`, with `options` before it (actions
+// run after the opening); its wall seconds, or a negative value on failure.
+double HostRun(const std::string& file, const std::vector<std::string>& options) {
   std::vector<std::string> args = {PW_HOST_PROGRAM, "--headless", "--plugin", PW_PLUGIN_LIBRARY};
-  if (!command.empty()) args.insert(args.end(), {"--run", command});
+  args.insert(args.end(), options.begin(), options.end());
   args.push_back(file);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -262,8 +267,8 @@ void NameListRow(const fs::path& root, int pictures) {
   double load = 1e9, listed = 1e9;
   bool ok = true;
   for (int r = 0; r < 3; ++r) {
-    const double a = HostRun(file.string(), "");
-    const double b = HostRun(file.string(), "querysheets");
+    const double a = HostRun(file.string(), {});
+    const double b = HostRun(file.string(), {"--run", "querysheets"});
     ok = ok && a >= 0 && b >= 0;
     load = std::min(load, a);
     listed = std::min(listed, b);
@@ -273,21 +278,19 @@ void NameListRow(const fs::path& root, int pictures) {
               ok ? "" : "  (errors)");
 }
 
-// Opening each drawing as a user does: a whole headless run of the host on
-// the file, with the default settings (groups without event properties take
-// no pointer events), fastest of three wall times each.
-void OpenRow(int n, const std::string& grouped, const std::string& plain) {
-  double groups = 1e9, lines = 1e9;
+// The fastest of three host runs with `options` on each file, taken in turn.
+void HostRow(const char* row, int n, const std::string& grouped, const std::string& plain,
+             const std::vector<std::string>& options) {
+  double bestGroups = 1e9, bestLines = 1e9;
   bool ok = true;
   for (int r = 0; r < 3; ++r) {
-    const double a = HostRun(grouped, "");
-    const double b = HostRun(plain, "");
-    ok = ok && a >= 0 && b >= 0;
-    groups = std::min(groups, a);
-    lines = std::min(lines, b);
+    const double g = HostRun(grouped, options), l = HostRun(plain, options);
+    ok = ok && g >= 0 && l >= 0;
+    bestGroups = std::min(bestGroups, g);
+    bestLines = std::min(bestLines, l);
   }
-  std::printf("%-10s %7d %12.1f %12.1f %8.2fx%s\n", "open", n, groups * 1e3, lines * 1e3,
-              groups / lines, ok ? "" : "  (errors)");
+  std::printf("%-10s %7d %12.1f %12.1f %8.2fx%s\n", row, n, bestGroups * 1e3, bestLines * 1e3,
+              bestGroups / bestLines, ok ? "" : "  (errors)");
 }
 
 }  // namespace
@@ -314,7 +317,11 @@ int main(int argc, char** argv) {
     WriteLines(plain, n, false);
     LoadRow(n, grouped.string(), plain.string(), rounds > 0 ? rounds : n >= 100000 ? 3 : 5);
     PointerRow(n, grouped.string(), plain.string(), moves);
-    OpenRow(n, grouped.string(), plain.string());
+    HostRow("open", n, grouped.string(), plain.string(), {});
+    const std::string saved = (root / "saved.cgm").string();
+    HostRow("save", n, grouped.string(), plain.string(),
+            {"--run", "changepreference -cleartext", "--run", "savesinglecgm -as " + saved});
+    HostRow("structure", n, grouped.string(), plain.string(), {"--structure-view"});
   }
   OB_DestroyApplication();
   NameListRow(root, 100000);
