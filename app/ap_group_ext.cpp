@@ -10,6 +10,7 @@
 #include "app/ap_coords.h"
 #include "app/ap_group.h"
 #include "app/ap_markup.h"
+#include "app/ap_profile.h"
 #include "app/ap_sheet.h"
 #include "app/ap_state.h"
 #include "app/ap_symbol.h"
@@ -261,9 +262,8 @@ int AP_RefreshPropertyUsers(OB_Group* group, const char* extensionName, int redr
 }
 
 int AP_FindTemplate(const char* name, TA_Definition** definition) {
-  (void)name;
   if (definition) *definition = nullptr;
-  return 0;
+  return definition && AP_CopyTemplate(name, definition) && *definition ? 1 : 0;
 }
 
 int AP_AddGroupExtension(OB_Sheet* sheet, AP_ExtensionQuery* query) {

@@ -22,6 +22,7 @@
 
 #include "app/ap_target.h"
 #include "app/ap_view.h"
+#include "app/ap_window.h"
 #include "cgmrt/rti/rti.h"
 #include "commands/zx_commands.h"
 #include "model/ob_extent.h"
@@ -425,6 +426,17 @@ TEST_F(VideoTest, NegativeDitherModePlaysInColour) {
             1);
   ASSERT_EQ(seen_.info.size(), 6u);
   for (double share : seen_.at) EXPECT_GT(share, 0.25);
+  // The window's device is deep: the stream shows through a 6 x 7 x 6 cube
+  // of its own.
+  AP_VideoStream* stream = nullptr;
+  ASSERT_EQ(AP_VideoOpen(Clip("clip160.m1v").c_str(), &stream), 0);
+  EXPECT_EQ(AP_VideoAttach(stream, AP_GetWindowData(window_)->DrawingContext, 0, 0, 10, 10, -1), 0);
+  EXPECT_EQ(stream->DitherMode, 12);
+  ASSERT_NE(stream->OwnedMap, nullptr);
+  EXPECT_EQ(stream->ColorMap, stream->OwnedMap);
+  EXPECT_EQ(stream->ColorMap->Size, 6 * 7 * 6);
+  EXPECT_NE(stream->ColorMap->Flags & IMG_CM_CUBE, 0u);
+  AP_VideoFree(stream);
 }
 
 // Clips that cannot be played end with their message in the box titled
