@@ -484,6 +484,9 @@ TEST_F(VideoTest, FailuresShowTheirMessages) {
   argv.push_back(nullptr);
   EXPECT_EQ(ZXCMD_DisplayVideo(nullptr, 7, argv.data()), 0);
   EXPECT_EQ(LastMessage(), "Display Video: Can't find group named 'nothere'");
+  WinClearAnswers();
+  EXPECT_EQ(AP_DisplayVideo(window_, "nosheet", "screen", Clip("clip320.m1v").c_str(), 12, 0), 0);
+  EXPECT_EQ(LastMessage(), "Display Video: Can't find sheet named 'nosheet'");
 }
 
 // Messages are served between pictures, and a window closed meanwhile ends
