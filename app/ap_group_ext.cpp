@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ap_coords.h"
 #include "app/ap_group.h"
+#include "app/ap_markup.h"
+#include "app/ap_profile.h"
 #include "app/ap_sheet.h"
 #include "app/ap_state.h"
+#include "app/ap_symbol.h"
 #include "app/ap_view.h"
 #include "foundation/ut_error.h"
 #include "foundation/ut_namedlist.h"
@@ -224,37 +228,42 @@ int AP_ListGroupExtensionNames(OB_Group* group, char*** names) {
 
 int AP_RefreshPropertyUsers(OB_Group* group, const char* extensionName, int redraw) {
   if (!group || !extensionName) return 0;
-  OB_Object** users = nullptr;
-  int count = 0;
-  OB_ListObjectsReferencingProperty(group, extensionName, &users, &count);
+  OB_Window* window = group->sheet ? group->sheet->window : nullptr;
+  // The repaint box covers each user before and after, grown by six device
+  // pixels as every group repaint is.
+  float margin = 0;
+  if (window) AP_DeviceToWorldLength(window, 1, &margin, 6);
   UT_Point low{}, high{};
   bool any = false;
-  auto grow = [&](void* object) {
-    UT_Point a{}, b{};
-    if (OB_GetObjectExtentInWindow(object, &a, &b) != 0) return;
-    if (!any) low = a, high = b;
-    low = {std::min(low.x, a.x), std::min(low.y, a.y)};
-    high = {std::max(high.x, b.x), std::max(high.y, b.y)};
-    any = true;
+  auto around = [&](OB_Object* object) {
+    if (AP_AccumulateObjectBox(object, any ? 1 : 0, &low, &high, margin, nullptr)) any = true;
   };
-  for (int i = 0; i < count; ++i) {
-    grow(users[i]);
-    OB_UpdateObjectExtent(users[i]);
-    grow(users[i]);
-  }
-  std::free(users);
-  if (count > 0) {
-    OB_RecomputeSheetExtent(group->sheet);
-    if (redraw && any && group->sheet && group->sheet->window)
-      AP_RedrawWindow(group->sheet->window, 1, &low, &high, 1);
-  }
+  int touched = 0;
+  auto each = [&](int (*list)(OB_Group*, const char*, OB_Object***, int*),
+                  void (*update)(OB_Object*)) {
+    OB_Object** objects = nullptr;
+    int count = 0;
+    list(group, extensionName, &objects, &count);
+    for (int i = 0; i < count; ++i) {
+      around(objects[i]);
+      update(objects[i]);
+      around(objects[i]);
+    }
+    std::free(objects);
+    touched += count;
+  };
+  // Texts, callouts and symbols whose text shows the value.
+  each(OB_ListObjectsReferencingProperty, [](OB_Object* o) { OB_UpdateObjectExtent(o); });
+  // Symbol instances that take their library from the value.
+  each(OB_ListGroupSymbolsForProperty, [](OB_Object* o) { AP_RebindSymbolInstance(o); });
+  if (touched > 0 && group->sheet) OB_RecomputeSheetExtent(group->sheet);
+  if (redraw && any && window) AP_RedrawWindow(window, 1, &low, &high, 1);
   return 1;
 }
 
 int AP_FindTemplate(const char* name, TA_Definition** definition) {
-  (void)name;
   if (definition) *definition = nullptr;
-  return 0;
+  return definition && AP_CopyTemplate(name, definition) && *definition ? 1 : 0;
 }
 
 int AP_AddGroupExtension(OB_Sheet* sheet, AP_ExtensionQuery* query) {
@@ -421,6 +430,19 @@ int AP_FormatExtensionQuery(int kind, const AP_ExtensionQuery* query, char** tex
   if (!query || !text || (kind != 1 && kind != 2 && kind != 4 && kind != 16)) return 0;
   std::string out = *text ? *text : "";
   const char* separator = AP_GetQuerySeparator();
+  const std::string sep = separator ? separator : "\n";
+  // One definition's texts, joined with the query separator like every
+  // other list-shaped reply.
+  auto join = [&](const std::string& first, char** texts, int count) {
+    std::string joined = first;
+    for (int j = 0; texts && j < count && texts[j]; ++j) {
+      if (j > 0 || !first.empty()) joined += sep;
+      joined += texts[j];
+    }
+    for (int j = 0; texts && j < count && texts[j]; ++j) std::free(texts[j]);
+    std::free(texts);
+    return joined;
+  };
   for (int i = 0; i < query->valueCount; ++i) {
     const TA_Definition* d = query->values[i].definition;
     if (kind == 1) {
@@ -430,21 +452,23 @@ int AP_FormatExtensionQuery(int kind, const AP_ExtensionQuery* query, char** tex
       TA_KindName(d->kind, name, sizeof name);
       out += name;
     } else if (kind == 4) {
+      // An extension without a value answers "none".
       char** values = nullptr;
-      if (TA_FormatValue(d, &values) && values)
-        for (char** v = values; *v; ++v) out += *v, std::free(*v);
-      std::free(values);
+      if (TA_FormatValue(d, &values) && values) {
+        int count = 0;
+        while (values[count]) ++count;
+        out += join("", values, count);
+      } else {
+        out += "none";
+      }
     } else {
       static const char* const kNames[] = {"none", "range", "set", "fixed"};
       int ckind = 0, count = 0;
       char** values = nullptr;
       TA_FormatConstraint(d, &ckind, &count, &values);
-      out += ckind >= 0 && ckind <= 3 ? kNames[ckind] : "none";
-      for (int j = 0; j < count && values; ++j) out += std::string(" ") + values[j];
-      for (int j = 0; j < count && values; ++j) std::free(values[j]);
-      std::free(values);
+      out += join(ckind >= 0 && ckind <= 3 ? kNames[ckind] : "none", values, count);
     }
-    if (i + 1 < query->valueCount) out += separator ? separator : "\n";
+    if (i + 1 < query->valueCount) out += sep;
   }
   char* copy = Dup(out.c_str());
   if (!copy) return 0;

@@ -61,6 +61,6 @@ int AP_CheckExtensionKind(OB_Sheet* sheet, const char* extensionName, int kind);
 int AP_GetExtensionKind(OB_Sheet* sheet, const char* extensionName, int* kind);
 int AP_ListGroupExtensionNames(OB_Group* group, char*** names);
 int AP_RefreshPropertyUsers(OB_Group* group, const char* extensionName, int redraw);
-// The profile template of that name (a copy for TA_FreeDefinition), or 0.
-// No Group Template Library is loaded in this system's hosts.
+// The open profile's template of that name (a copy for TA_FreeDefinition),
+// or 0.
 int AP_FindTemplate(const char* name, TA_Definition** definition);

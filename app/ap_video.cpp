@@ -36,7 +36,13 @@
 namespace {
 
 constexpr const char* kTitle = "Display Video";
-constexpr const char* kSource = "ap_video.cpp";
+// The error list names this module and a fixed line for each step.
+constexpr const char* kSource = "AP_Video";
+constexpr int kLineSheet = 96;
+constexpr int kLineWindow = 111;
+constexpr int kLineOpen = 123;
+constexpr int kLineGroup = 137;
+constexpr int kLineAttach = 177;
 
 struct HookSlot {
   AP_VideoFrameHook hook = nullptr;
@@ -113,11 +119,15 @@ IMG_ColorMap* MakeMap(const uint8_t* red, const uint8_t* green, const uint8_t* b
   return IMG_CreateColorMap(&map, attrs, 5) == 0 ? map : nullptr;
 }
 
-// The device colour index of an RGB triple in the stream's colour map.
+// The device colour index of an RGB triple in the stream's colour map; a
+// map with a translation table gives the device index through it.
 uint8_t DeviceColor(const AP_VideoStream* s, int r, int g, int b) {
-  if (s->ColorMap == nullptr) return 0;
-  const int index = IMG_MapLookup(s->ColorMap, r, g, b);
-  return static_cast<uint8_t>(std::clamp(index, 0, 255));
+  const IMG_ColorMap* map = s->ColorMap;
+  if (map == nullptr) return 0;
+  int index = std::clamp(IMG_MapLookup(map, r, g, b), 0, 255);
+  if ((map->Flags & IMG_CM_INDEX_TABLE) && map->IndexTable != nullptr && index < map->Size)
+    index = map->IndexTable[index];
+  return static_cast<uint8_t>(index);
 }
 
 // The frame image of the picture's size, made on first display (and again
@@ -357,7 +367,7 @@ int AP_DisplayVideo(OB_Window* window, const char* sheetName, const char* groupN
   OB_Sheet* sheet = nullptr;
   if (OB_FindSheet(window, sheetName, &sheet) != 0 || sheet == nullptr) {
     if (OB_GetLastError() != 0) {
-      AddError("Can't get sheet!", __LINE__);
+      AddError("Can't get sheet!", kLineSheet);
     } else {
       AP_ShowMessage(window, Named("Can't find sheet named '%s'", sheetName).c_str(), kTitle, 2);
       boxShown = true;
@@ -366,22 +376,24 @@ int AP_DisplayVideo(OB_Window* window, const char* sheetName, const char* groupN
   }
   AP_WindowData* data = AP_GetWindowData(window);
   if (data == nullptr || data->DrawingContext == nullptr) {
-    AddError("Can't get window data!", __LINE__);
+    AddError("Can't get window data!", kLineWindow);
     return finish(0);
   }
   AP_VideoStream* stream = nullptr;
   const int opened = AP_VideoOpen(path, &stream);
   if (opened != 0) {
     // A stream that failed to open is never attached.
-    if (const char* text = AP_VideoErrorText(opened)) AddError(text, __LINE__);
-    else AddError("Can't open video stream!", __LINE__);
+    if (const char* text = AP_VideoErrorText(opened))
+      AddError(text, kLineOpen);
+    else
+      AddError("Can't open video stream!", kLineOpen);
     return finish(0);
   }
   if (scale == 1) AP_VideoSetOptions(stream, AP_VIDEO_SCALE);
   OB_Group* group = nullptr;
   if (OB_LookupGroup(sheet, groupName, &group) != 0 || group == nullptr) {
     if (OB_GetLastError() != 0) {
-      AddError("Can't get group!", __LINE__);
+      AddError("Can't get group!", kLineGroup);
     } else {
       AP_ShowMessage(window, Named("Can't find group named '%s'", groupName).c_str(), kTitle, 2);
       boxShown = true;
@@ -393,7 +405,7 @@ int AP_DisplayVideo(OB_Window* window, const char* sheetName, const char* groupN
   if (OB_GetObjectExtentInWindow(group, &min, &max) != 0 ||
       OB_WindowToDevicePoint(window, &ll, &min) != 0 ||
       OB_WindowToDevicePoint(window, &ur, &max) != 0) {
-    AddError("Can't get group!", __LINE__);
+    AddError("Can't get group!", kLineGroup);
     AP_VideoFree(stream);
     return finish(0);
   }
@@ -404,8 +416,10 @@ int AP_DisplayVideo(OB_Window* window, const char* sheetName, const char* groupN
                      static_cast<int>(right - left + 1), static_cast<int>(bottom - top + 1),
                      ditherMode);
   if (rc != 0) {
-    if (const char* text = AP_VideoErrorText(rc)) AddError(text, __LINE__);
-    else AddError("Can't attach video stream!", __LINE__);
+    if (const char* text = AP_VideoErrorText(rc))
+      AddError(text, kLineAttach);
+    else
+      AddError("Can't attach video stream!", kLineAttach);
     AP_VideoFree(stream);
     return finish(0);
   }
@@ -415,7 +429,7 @@ int AP_DisplayVideo(OB_Window* window, const char* sheetName, const char* groupN
   const bool alive = WindowAlive(stream);
   AP_VideoFree(stream);
   if (result != VID_OK) {
-    if (const char* text = AP_VideoErrorText(result)) AddError(text, __LINE__);
+    if (const char* text = AP_VideoErrorText(result)) AddError(text, kLineAttach);
   } else if (alive) {
     played = 1;
   }

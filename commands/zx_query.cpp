@@ -445,6 +445,21 @@ int ReplyExtensions(OB_Window* window, OB_Sheet* sheet, const char* group, const
   return found ? 1 : 0;
 }
 
+// Whether a querygroup line asks about extensions: -extension, or no
+// question of the group's own (which answers the extension names).
+bool AsksExtensions(int argc, char** argv) {
+  if (UT_HasOption("extension", 1, &argc, argv)) return true;
+  static const struct {
+    const char* option;
+    int minimum;
+  } kOwn[] = {{"-color", 2},      {"-flashcolor", 7}, {"-sensitivity", 2},
+              {"-visibility", 2}, {"-surrounder", 5}, {"-type", 1}};
+  for (int i = 1; i < argc; ++i)
+    for (const auto& own : kOwn)
+      if (argv[i] && UT_MatchOption(own.option, argv[i], own.minimum) == 0) return false;
+  return true;
+}
+
 }  // namespace
 
 int ZXCMD_QueryGroup(BshContext*, int argc, char** argv) {
@@ -478,7 +493,7 @@ int ZXCMD_QueryGroup(BshContext*, int argc, char** argv) {
   }
   OB_Group* group = GroupOnSheet(sheet, groupName.c_str());
   if (!group) {
-    UT_LastError = 12004;
+    UT_LastError = AsksExtensions(argc, argv) ? 12003 : 12004;
     UT_Diagnostic("One of the groups entered is not in the entered sheet\n");
     return 0;
   }

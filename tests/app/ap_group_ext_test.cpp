@@ -131,4 +131,39 @@ TEST_F(Extensions, QueriesListOwnNamesFirst) {
   EXPECT_FALSE(OB_GroupHasEventProperty(OB_FindGroup(sheet_, "a")));
 }
 
+// Values and constraints are lists joined with the query separator; an
+// extension without a value answers "none".
+TEST_F(Extensions, ValuesAndConstraintsJoinWithTheSeparator) {
+  ASSERT_EQ(Add(0, "b", nullptr, "@ZX_run", "action", {"echo one", "echo two"}), 1);
+  ASSERT_EQ(Add(0, "b", nullptr, "note", "text"), 1);
+  const char* defaults[] = {"red", nullptr};
+  const char* allowed[] = {"red", "green", nullptr};
+  TA_Definition* d = nullptr;
+  ASSERT_EQ(TA_Define("hue", "text", defaults, "set", allowed, &d), 1);
+  AP_ExtensionQuery q;
+  AP_InitExtensionQuery(&q);
+  AP_SetAddExtensionQuery(nullptr, "hue", 1, d, "b", nullptr, 0, &q);
+  TA_FreeDefinition(d, TA_MASK_ALL, 1);
+  ASSERT_EQ(AP_AddGroupExtension(sheet_, &q), 1);
+  AP_SetQuerySeparator(",");
+  const struct {
+    const char* name;
+    int kind;
+    const char* text;
+  } cases[] = {
+      {"@ZX_run", 4, "echo one,echo two"}, {"hue", 4, "red"},    {"note", 4, "none"},
+      {"hue", 16, "set,red,green"},        {"note", 16, "none"},
+  };
+  for (const auto& c : cases) {
+    AP_SetExtensionQuery(c.name, "b", 0, &q);
+    ASSERT_EQ(AP_QueryGroupExtensions(sheet_, &q), 1) << c.name;
+    char* text = nullptr;
+    ASSERT_EQ(AP_FormatExtensionQuery(c.kind, &q, &text), 1) << c.name;
+    EXPECT_STREQ(text, c.text) << c.name << " " << c.kind;
+    std::free(text);
+  }
+  AP_SetQuerySeparator("\n");
+  AP_FreeExtensionQuery(&q);
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ap_group.h"
+#include "app/ap_group_ext.h"
 #include "app/ap_object_edit.h"
 #include "app/ap_opencgm.h"
 #include "app/ap_resource.h"
@@ -22,6 +24,7 @@
 #include "app/ap_target.h"
 #include "geom/ut_geom.h"
 #include "model/ob_color.h"
+#include "model/ob_group.h"
 #include "model/ob_object.h"
 #include "model/ob_select.h"
 #include "model/ob_sheet.h"
@@ -280,6 +283,49 @@ TEST_F(SymbolLibraries, DeletingThreeObjectsAndUndoingOnceBringsAllBack) {
   ASSERT_EQ(OB_UndoLastStep(window_, min, max, nullptr), 0);
   const std::vector<OB_Object*> back = Objects(sheet);
   EXPECT_EQ(back, objects);
+}
+
+// An instance bound to a group extension takes its library from the
+// extension's text value, as the value is added and as it changes.
+TEST_F(SymbolLibraries, BoundInstancesFollowTheExtensionValue) {
+  Symbol("valve.cgm", Drawing("", "LINE (0,0) (20,20);\n"));
+  OB_Object* instance = nullptr;
+  for (OB_Object* o : OneGearInstance())
+    if (o->kind == OB_KIND_SYMBOL_INSTANCE) instance = o;
+  ASSERT_NE(instance, nullptr);
+  OB_Sheet* gear = instance->record.instance.symbol;
+  ASSERT_NE(gear, nullptr);
+  OB_Sheet* sheet = nullptr;
+  ASSERT_EQ(OB_GetObjectSheet(instance, &sheet), 0);
+  OB_Group* group = nullptr;
+  ASSERT_EQ(AP_CreateGroup(sheet, "g", nullptr, &group), 1);
+  ASSERT_EQ(OB_SetObjectGroup(instance, group), 0);
+  instance->record.instance.display.display2 = 1;
+  std::free(instance->record.instance.display.propertyName);
+  instance->record.instance.display.propertyName = strdup("part");
+
+  const char* valveName[] = {"valve.cgm", nullptr};
+  TA_Definition* d = nullptr;
+  ASSERT_EQ(TA_Define("part", "text", valveName, nullptr, nullptr, &d), 1);
+  AP_ExtensionQuery q;
+  AP_InitExtensionQuery(&q);
+  AP_SetAddExtensionQuery(nullptr, "part", 1, d, "g", nullptr, 0, &q);
+  TA_FreeDefinition(d, TA_MASK_ALL, 1);
+  ASSERT_EQ(AP_AddGroupExtension(sheet, &q), 1);
+  OB_Sheet* valve = nullptr;
+  ASSERT_EQ(AP_LoadLibraryByName("valve.cgm", &valve), 1);
+  EXPECT_NE(valve, gear);
+  EXPECT_EQ(instance->record.instance.symbol, valve);
+
+  const char* gearName[] = {"gear.cgm", nullptr};
+  TA_Value v;
+  TA_InitValue(&v);
+  ASSERT_EQ(TA_ParseValue(TA_KIND_TEXT, gearName, &v), 1);
+  AP_SetChangeExtensionQuery("part", &v, "g", nullptr, 0, &q);
+  TA_ClearValue(&v);
+  ASSERT_EQ(AP_ChangeGroupExtension(sheet, &q, 1), 1);
+  AP_FreeExtensionQuery(&q);
+  EXPECT_EQ(instance->record.instance.symbol, gear);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 
 #include "app/ap_target.h"
 #include "app/ap_view.h"
+#include "app/ap_window.h"
+#include "cgmrt/rti/rti.h"
 #include "commands/zx_commands.h"
 #include "model/ob_extent.h"
 #include "model/ob_group.h"
@@ -424,6 +426,17 @@ TEST_F(VideoTest, NegativeDitherModePlaysInColour) {
             1);
   ASSERT_EQ(seen_.info.size(), 6u);
   for (double share : seen_.at) EXPECT_GT(share, 0.25);
+  // The window's device is deep: the stream shows through a 6 x 7 x 6 cube
+  // of its own.
+  AP_VideoStream* stream = nullptr;
+  ASSERT_EQ(AP_VideoOpen(Clip("clip160.m1v").c_str(), &stream), 0);
+  EXPECT_EQ(AP_VideoAttach(stream, AP_GetWindowData(window_)->DrawingContext, 0, 0, 10, 10, -1), 0);
+  EXPECT_EQ(stream->DitherMode, 12);
+  ASSERT_NE(stream->OwnedMap, nullptr);
+  EXPECT_EQ(stream->ColorMap, stream->OwnedMap);
+  EXPECT_EQ(stream->ColorMap->Size, 6 * 7 * 6);
+  EXPECT_NE(stream->ColorMap->Flags & IMG_CM_CUBE, 0u);
+  AP_VideoFree(stream);
 }
 
 // Clips that cannot be played end with their message in the box titled
@@ -434,12 +447,13 @@ TEST_F(VideoTest, FailuresShowTheirMessages) {
     const char* clip;
     const char* message;
     bool somePictures;
+    int line;  // of the error list entry, whose source is the player
   } cases[] = {
-      {"clip320.m2v", "Display Video: File is NOT an MPEG stream", false},
-      {"clip320.mpg", "Display Video: File is NOT an MPEG stream", false},
-      {"text.m1v", "Display Video: File is NOT an MPEG stream", false},
-      {"missing.m1v", "Display Video: Unable to open MPEG file", false},
-      {"cut.m1v", "Display Video: MPEG stream is corrupted", true},
+      {"clip320.m2v", "Display Video: File is NOT an MPEG stream", false, 123},
+      {"clip320.mpg", "Display Video: File is NOT an MPEG stream", false, 123},
+      {"text.m1v", "Display Video: File is NOT an MPEG stream", false, 123},
+      {"missing.m1v", "Display Video: Unable to open MPEG file", false, 123},
+      {"cut.m1v", "Display Video: MPEG stream is corrupted", true, 177},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clip);
@@ -448,6 +462,12 @@ TEST_F(VideoTest, FailuresShowTheirMessages) {
     WinClearAnswers();
     EXPECT_EQ(Play(Clip(c.clip), false), 0);
     EXPECT_EQ(LastMessage(), c.message);
+    RTI_ErrorEntry* entries = nullptr;
+    int count = 0;
+    ASSERT_EQ(RTI_GetErrorList(&entries, &count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(entries[0].module, "AP_Video");
+    EXPECT_EQ(entries[0].line, c.line);
     if (c.somePictures) {
       EXPECT_GT(seen_.shown.size(), 0u);
       EXPECT_LT(seen_.shown.size(), full.size());
@@ -464,6 +484,9 @@ TEST_F(VideoTest, FailuresShowTheirMessages) {
   argv.push_back(nullptr);
   EXPECT_EQ(ZXCMD_DisplayVideo(nullptr, 7, argv.data()), 0);
   EXPECT_EQ(LastMessage(), "Display Video: Can't find group named 'nothere'");
+  WinClearAnswers();
+  EXPECT_EQ(AP_DisplayVideo(window_, "nosheet", "screen", Clip("clip320.m1v").c_str(), 12, 0), 0);
+  EXPECT_EQ(LastMessage(), "Display Video: Can't find sheet named 'nosheet'");
 }
 
 // Messages are served between pictures, and a window closed meanwhile ends
@@ -516,6 +539,40 @@ TEST(VideoTables, LevelsConversionAndCube) {
   EXPECT_EQ(AP_VideoErrorText(10002), std::string("Invalid colormap!"));
   EXPECT_EQ(AP_VideoErrorText(10004), std::string("MPEG stream is corrupted"));
   EXPECT_EQ(AP_VideoErrorText(5), nullptr);
+}
+
+// A device colour map with a translation table: the grey and colour tables
+// hold the translated device indexes.
+TEST(VideoTables, TablesPassThroughTheDeviceTranslation) {
+  const uint8_t levels[4] = {0, 85, 170, 255};
+  const uint8_t* planes[3] = {levels, levels, levels};
+  const uint8_t translate[4] = {40, 41, 42, 43};
+  IMG_Attr attrs[4] = {IMG_AttrInt(IMG_CMTAG_COMPONENTS, 3), IMG_AttrInt(IMG_CMTAG_ENTRY_BITS, 8),
+                       IMG_AttrInt(IMG_CMTAG_SIZE, 4), IMG_AttrPtr(IMG_CMTAG_PLANES, planes)};
+  IMG_ColorMap* map = nullptr;
+  ASSERT_EQ(IMG_CreateColorMap(&map, attrs, 4), 0);
+  IMG_Attr table = IMG_AttrPtr(IMG_CMTAG_INDEX_TABLE, translate);
+  ASSERT_EQ(IMG_SetColorMapAttributes(map, &table, 1), 0);
+  uint8_t pixels[256] = {};
+  AP_VideoStream s{};
+  s.ColorMap = map;
+  s.PixelTable = pixels;
+  s.DitherMode = 9;
+  AP_VideoGrayMap(&s);
+  EXPECT_EQ(pixels[0], 40);    // black
+  EXPECT_EQ(pixels[43], 41);   // 86: the second grey
+  EXPECT_EQ(pixels[127], 43);  // white
+  s.DitherMode = 12;
+  s.LevelCount[0] = 8;
+  s.LevelCount[1] = 4;
+  s.LevelCount[2] = 4;
+  AP_VideoLevels(&s);
+  AP_VideoColorMap(&s);
+  for (int i = 0; i < 128; ++i) {
+    EXPECT_GE(pixels[i], 40) << i;
+    EXPECT_LE(pixels[i], 43) << i;
+  }
+  IMG_DestroyColorMap(map);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/ap_records.h"
 #include "app/ap_target.h"
 #include "commands/zx_commands.h"
+#include "foundation/ut_error.h"
 #include "foundation/ut_namedlist.h"
 #include "geom/ob_geometry.h"
 #include "model/ob_app.h"
@@ -140,6 +141,22 @@ TEST_F(QueryTest, RepliesAsTextAndAsCapturedValues) {
   }
   // The target sheet is the one before the prompts.
   EXPECT_EQ(AP_GetTargetSheet(window_), Sheet("over"));
+  // A group not on the sheet: extension queries report a listed group
+  // missing, the group's own queries the group.
+  const struct {
+    std::vector<std::string> words;
+    int code;
+  } missing[] = {
+      {{"querygroup", "-sheet", "over", "-group", "h"}, 12003},
+      {{"querygroup", "-sheet", "over", "-group", "h", "-extension", "name", "-value"}, 12003},
+      {{"querygroup", "-sheet", "over", "-group", "h", "-color"}, 12004},
+      {{"querygroup", "-sheet", "over", "-group", "h", "-surrounder"}, 12004},
+  };
+  for (const auto& m : missing) {
+    UT_LastError = 0;
+    EXPECT_EQ(Cmd(ZXCMD_QueryGroup, m.words), 0) << m.words.back();
+    EXPECT_EQ(UT_LastError, m.code) << m.words.back();
+  }
 }
 
 TEST_F(QueryTest, SheetCommandsAnswerWithTheirOperation) {
