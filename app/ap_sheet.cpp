@@ -350,7 +350,7 @@ int AP_MakeUniqueName(void* container, char* name, size_t capacity, int* report)
   if (container && kind != OB_KIND_WINDOW && kind != OB_KIND_SHEET) return 1;
   OB_Window* window = kind == OB_KIND_WINDOW ? static_cast<OB_Window*>(container) : nullptr;
   OB_Sheet* sheet = kind == OB_KIND_SHEET ? static_cast<OB_Sheet*>(container) : nullptr;
-  const NameScope scope = sheet ? NameScope{sheet->window, "Hotspot"}
+  const NameScope scope = sheet    ? NameScope{sheet->window, "Hotspot"}
                           : window ? SheetScope(window)
                                    : NameScope{nullptr, "Window"};
   OB_Window** windows = nullptr;
