@@ -20,13 +20,16 @@
 
 namespace {
 
-// A temporary folder of one input, removed with all it holds when the input
-// is done, so that a long run leaves nothing behind.
+// A temporary folder of one input (in TMPDIR, else /tmp), removed with all
+// it holds when the input is done, so that a long run leaves nothing behind.
 struct TempFolder {
   std::string path;
   TempFolder() {
-    char name[] = "/tmp/pw_fuzz_path_XXXXXX";
-    if (mkdtemp(name)) path = name;
+    std::error_code failed;
+    std::string name = std::filesystem::temp_directory_path(failed).string();
+    if (failed) name = "/tmp";
+    name += "/pw_fuzz_path_XXXXXX";
+    if (mkdtemp(name.data())) path = name;
   }
   ~TempFolder() {
     std::error_code ignored;
