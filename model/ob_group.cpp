@@ -638,9 +638,22 @@ int OB_ListGroupObjects(OB_Group* group, OB_Object*** objects, int* count) {
   if (count) *count = 0;
   if (!objects || !count) return OB_Fail(OB_ERR_NULL_ARGUMENT);
   if (!IsGroup(group) || !IsSheet(group->sheet)) return OB_Fail(OB_ERR_BAD_OBJECT);
-  std::vector<OB_Object*> all;
-  if (OB_CollectGroupSheetMembers(group, &all) != 0) return OB_Fail(OB_ERR_NO_MEMORY);
-  return HandOut(all, objects, count);
+  // Counted, then copied straight into the array handed out: the member
+  // index answers both walks in the group's own size.
+  int n = 0;
+  OB_VisitGroupSheetMembers(
+      group, [](OB_Object*, void* seen) { ++*static_cast<int*>(seen); }, &n);
+  if (n == 0) return 0;
+  auto** array =
+      static_cast<OB_Object**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(OB_Object*)));
+  if (!array) return OB_Fail(OB_ERR_NO_MEMORY);
+  OB_Object** at = array;
+  OB_VisitGroupSheetMembers(
+      group, [](OB_Object* member, void* next) { *(*static_cast<OB_Object***>(next))++ = member; },
+      &at);
+  *objects = array;
+  *count = n;
+  return 0;
 }
 
 int OB_IsGroupInModel(OB_Group* group) {
