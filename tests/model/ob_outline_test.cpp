@@ -83,6 +83,16 @@ class OutlineTest : public ::testing::Test {
     ASSERT_EQ(OB_AddSheet(window, nullptr, &props, &sheet), 0);
   }
   void TearDown() override { OB_DestroyApplication(); }
+  // A polymarker of the two points `at` and the given marker type, in the sheet.
+  OB_Object* NewMarkers(OB_Point (&at)[2], int type) {
+    HV_PolymarkerObject markers{};
+    markers.npoints = 2;
+    markers.points = at;
+    markers.marker = OB_SheetDefaultsOf(sheet)->marker;
+    markers.marker.markerType = type;
+    OB_Object* polymarker = nullptr;
+    return OB_NewPolymarker(sheet, &markers, &polymarker) == 0 ? polymarker : nullptr;
+  }
   OB_Window* window = nullptr;
   OB_Sheet* sheet = nullptr;
 };
@@ -163,13 +173,8 @@ TEST_F(OutlineTest, OutlinesPerKindThroughTheSheetPlacement) {
 
   // A polymarker of type 5 plans one record per marker and fills none.
   OB_Point at[2] = {{1, 1, 0}, {2, 2, 0}};
-  HV_PolymarkerObject markers{};
-  markers.npoints = 2;
-  markers.points = at;
-  markers.marker = OB_SheetDefaultsOf(sheet)->marker;
-  markers.marker.markerType = 5;
-  OB_Object* polymarker = nullptr;
-  ASSERT_EQ(OB_NewPolymarker(sheet, &markers, &polymarker), 0);
+  OB_Object* polymarker = NewMarkers(at, 5);
+  ASSERT_NE(polymarker, nullptr);
   ASSERT_EQ(OB_GetObjectOutlines(nullptr, &polymarker, 1, &records, &count, 0), 0);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(records[0].npoints, 0);
@@ -260,13 +265,8 @@ TEST_F(OutlineTest, PlaceholderSymbolOutlineIsTheInstanceBoxMappedOnce) {
 // of the sheet's extent; objects outside a sheet are refused.
 TEST_F(OutlineTest, MarkerSquaresFollowTheSheetExtentAndStrayObjectsAreRefused) {
   OB_Point at[2] = {{0, 0, 0}, {200, 100, 0}};
-  HV_PolymarkerObject markers{};
-  markers.npoints = 2;
-  markers.points = at;
-  markers.marker = OB_SheetDefaultsOf(sheet)->marker;
-  markers.marker.markerType = 3;
-  OB_Object* polymarker = nullptr;
-  ASSERT_EQ(OB_NewPolymarker(sheet, &markers, &polymarker), 0);
+  OB_Object* polymarker = NewMarkers(at, 3);
+  ASSERT_NE(polymarker, nullptr);
   OB_PolylineGeometry* records = nullptr;
   int count = 0;
   ASSERT_EQ(OB_GetObjectOutlines(nullptr, &polymarker, 1, &records, &count, 0), 0);
