@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "model/ob_app.h"
@@ -82,6 +83,16 @@ class OutlineTest : public ::testing::Test {
     ASSERT_EQ(OB_AddSheet(window, nullptr, &props, &sheet), 0);
   }
   void TearDown() override { OB_DestroyApplication(); }
+  // A polymarker of the two points `at` and the given marker type, in the sheet.
+  OB_Object* NewMarkers(OB_Point (&at)[2], int type) {
+    HV_PolymarkerObject markers{};
+    markers.npoints = 2;
+    markers.points = at;
+    markers.marker = OB_SheetDefaultsOf(sheet)->marker;
+    markers.marker.markerType = type;
+    OB_Object* polymarker = nullptr;
+    return OB_NewPolymarker(sheet, &markers, &polymarker) == 0 ? polymarker : nullptr;
+  }
   OB_Window* window = nullptr;
   OB_Sheet* sheet = nullptr;
 };
@@ -162,13 +173,8 @@ TEST_F(OutlineTest, OutlinesPerKindThroughTheSheetPlacement) {
 
   // A polymarker of type 5 plans one record per marker and fills none.
   OB_Point at[2] = {{1, 1, 0}, {2, 2, 0}};
-  HV_PolymarkerObject markers{};
-  markers.npoints = 2;
-  markers.points = at;
-  markers.marker = OB_SheetDefaultsOf(sheet)->marker;
-  markers.marker.markerType = 5;
-  OB_Object* polymarker = nullptr;
-  ASSERT_EQ(OB_NewPolymarker(sheet, &markers, &polymarker), 0);
+  OB_Object* polymarker = NewMarkers(at, 5);
+  ASSERT_NE(polymarker, nullptr);
   ASSERT_EQ(OB_GetObjectOutlines(nullptr, &polymarker, 1, &records, &count, 0), 0);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(records[0].npoints, 0);
@@ -253,6 +259,35 @@ TEST_F(OutlineTest, PlaceholderSymbolOutlineIsTheInstanceBoxMappedOnce) {
   ASSERT_EQ(request.count, 1);
   ExpectPoint(request.records[0].points[2], 10, 10);
   OB_FreePolylineArray(request.records, request.count);
+}
+
+// Marker types 2 to 4 outline squares of half side 0.5 % of the larger side
+// of the sheet's extent; objects outside a sheet are refused.
+TEST_F(OutlineTest, MarkerSquaresFollowTheSheetExtentAndStrayObjectsAreRefused) {
+  OB_Point at[2] = {{0, 0, 0}, {200, 100, 0}};
+  OB_Object* polymarker = NewMarkers(at, 3);
+  ASSERT_NE(polymarker, nullptr);
+  OB_PolylineGeometry* records = nullptr;
+  int count = 0;
+  ASSERT_EQ(OB_GetObjectOutlines(nullptr, &polymarker, 1, &records, &count, 0), 0);
+  ASSERT_EQ(count, 2);
+  ASSERT_EQ(records[1].npoints, 5);
+  // The extent spans at least the markers: 200 wide, so half a side >= 1.
+  const float half = records[1].points[2].x - 200.0f;
+  EXPECT_NEAR(
+      half,
+      0.005f * std::max(sheet->extent[2] - sheet->extent[0], sheet->extent[3] - sheet->extent[1]),
+      1e-4f);
+  EXPECT_GE(half, 1.0f - 1e-4f);
+  ExpectPoint(records[1].points[0], 200 - half, 100 - half);
+  OB_FreePolylineArray(records, count);
+
+  void* parent = polymarker->parent;
+  polymarker->parent = nullptr;
+  EXPECT_EQ(OB_GetObjectOutlines(nullptr, &polymarker, 1, &records, &count, 0), 1);
+  EXPECT_EQ(OB_GetLastError(), OB_ERR_BAD_OBJECT);
+  EXPECT_EQ(records, nullptr);
+  polymarker->parent = parent;
 }
 
 }  // namespace

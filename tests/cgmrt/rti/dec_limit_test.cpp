@@ -193,4 +193,47 @@ TEST_F(Limit, ADamagedLongElementTellsNoLimit) {
   EXPECT_STREQ(RTI_GetStopReason(), "");
 }
 
+// A GDP's data record follows its points in the scratch area; when the
+// points leave too little room it is delivered from a block of its own. A
+// binary count of exactly the capacity is read and then refused.
+TEST_F(Limit, GdpDataRecordBeyondTheRoomLeftByItsPoints) {
+  const std::string data(200, 'd');
+  struct Case {
+    const char* name;
+    Bytes binary;
+    std::string text;
+    int result;
+  } cases[] = {
+      {"binary, last point that fits",
+       FileOf(CGM_E_GDP, Concat({Bin::I16({7, 14335}), Points(14335), Bin::Str(data)})), "", 0},
+      {"binary, count at the capacity",
+       FileOf(CGM_E_GDP, Concat({Bin::I16({7, 14336}), Points(14336), Bin::Str(data)})), "", 1},
+      {"clear text, last point that fits",
+       {},
+       "GDP 7\n" + TextPoints(14335) + " '" + data + "';",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded d;
+    if (c.text.empty())
+      dectest::DecodeBinary(c.binary, &d);
+    else
+      dectest::DecodeClear(c.text, &d);
+    EXPECT_EQ(d.result, c.result);
+    const auto gdp = d.Of(CGM_E_GDP);
+    if (c.result) {
+      EXPECT_EQ(d.error, 2017);
+      EXPECT_TRUE(gdp.empty());
+      continue;
+    }
+    ASSERT_EQ(gdp.size(), 1u);
+    EXPECT_EQ(gdp[0].substr(0, 8), "7 14335 ");
+    // The last point (14334 % 1000, 14334 % 7) and the whole data record.
+    const std::string tail = "(334,5) '" + data + "'";
+    ASSERT_GE(gdp[0].size(), tail.size());
+    EXPECT_EQ(gdp[0].substr(gdp[0].size() - tail.size()), tail);
+  }
+}
+
 }  // namespace
