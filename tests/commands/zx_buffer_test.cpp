@@ -30,8 +30,10 @@ int RecordClipboard(OB_Window*, const WSYS_ClipboardRequest* r) {
   g_calls.emplace_back(text);
   return 1;
 }
-void RecordTip(OB_Window*, const UT_Point*, const char* text) {
+UT_Point g_tipAt{};
+void RecordTip(OB_Window*, const UT_Point* at, const char* text) {
   g_calls.push_back(std::string("tip ") + text);
+  g_tipAt = at ? *at : UT_Point{-1, -1};
 }
 int RecordErase(OB_Window*) {
   g_calls.emplace_back("erase");
@@ -125,6 +127,21 @@ TEST_F(BufferCommands, Table) {
       // Tips: at the cursor with fewer than three words left.
       {ZXCMD_DisplayUsertip, {"displayusertip", "-tip", "hello"}, 1, calls({"erase", "tip hello"})},
       {ZXCMD_DisplayUsertip, {"displayusertip", "-x", "5"}, 0, calls({})},
+      // Otherwise at a world point, else at a pixel position (both needed).
+      {ZXCMD_DisplayUsertip,
+       {"displayusertip", "-tip", "w", "-xy", "3", "4"},
+       1,
+       [](BufferCommands*) {
+         EXPECT_EQ(g_calls, (std::vector<std::string>{"erase", "tip w"}));
+         EXPECT_EQ(g_tipAt.x, 3);
+         EXPECT_EQ(g_tipAt.y, 4);
+         g_calls.clear();
+       }},
+      {ZXCMD_DisplayUsertip,
+       {"displayusertip", "-tip", "p", "-x", "5", "-y", "6"},
+       1,
+       calls({"erase", "tip p"})},
+      {ZXCMD_DisplayUsertip, {"displayusertip", "-tip", "p", "-x", "5", "-z", "6"}, 0, calls({})},
       {ZXCMD_EraseUsertip, {"eraseusertip"}, 1, calls({"erase"})},
       // The query separator.
       {ZXCMD_SetSeparator,

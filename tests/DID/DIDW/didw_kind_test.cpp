@@ -509,3 +509,69 @@ TEST(DidKinds, TileArraysDrawTheirTilesLeftToRightFromTheTop) {
   // once, which frees it.
   OB_FreeTileArrayGeometry(&g, OB_TILES_ALL, 0);
 }
+
+TEST(DidKinds, PatternBrushCellSizes) {
+  Device d;
+  DID_Context* ctx = d.ctx();
+  DID_Buffer out = nullptr, again = nullptr;
+  auto cellOf = [&](const OB_PatternEntry* key) {
+    const DID_PatternSlot* e = nullptr;
+    int count = 0;
+    for (int i = 0; i < ctx->patterns->count; ++i) {
+      const DID_PatternSlot& s = ctx->patterns->entries[i];
+      if (s.inUse == DID_PATTERN_IN_USE && s.key == key) e = &s, ++count;
+    }
+    EXPECT_EQ(count, 1);
+    return e ? std::vector<float>(e->cell, e->cell + 4) : std::vector<float>{};
+  };
+  // A two-valued pattern is built at its own pixel size whatever the cell,
+  // so a second zoom finds the first buffer.
+  OB_PatternEntry two{
+      nullptr, 4, 4,
+      MakeImage(IMG_FMT_GREY8, 4, 4, {0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0})};
+  ASSERT_EQ(DID_GetPatternBrush(ctx, &two, 8, 0, 0, 8, nullptr, 1, &out), 1);
+  ASSERT_EQ(DID_GetPatternBrush(ctx, &two, 80, 0, 0, 80, nullptr, 1, &again), 1);
+  EXPECT_EQ(again, out);
+  EXPECT_EQ(cellOf(&two), (std::vector<float>{4, 0, 4, 4}));
+  // A many-valued pattern: too big a cell comes down to 512 x 512, too small
+  // a one grows to the image's size.
+  std::vector<uint32_t> values(16, kRed);
+  OB_PatternEntry big{nullptr, 4, 4, MakeImage(IMG_FMT_RGB24, 4, 4, values)};
+  ASSERT_EQ(DID_GetPatternBrush(ctx, &big, 1000, 0, 0, 1000, nullptr, 0, &out), 1);
+  const std::vector<float> bigCell = cellOf(&big);
+  ASSERT_EQ(bigCell.size(), 4u);
+  EXPECT_FLOAT_EQ(bigCell[0], 512);
+  OB_PatternEntry small{nullptr, 4, 4, MakeImage(IMG_FMT_RGB24, 4, 4, values)};
+  ASSERT_EQ(DID_GetPatternBrush(ctx, &small, 2, 0, 0, 2, nullptr, 0, &out), 1);
+  const std::vector<float> smallCell = cellOf(&small);
+  ASSERT_EQ(smallCell.size(), 4u);
+  EXPECT_FLOAT_EQ(smallCell[0], 4);
+  // Degenerate cells and empty images are refused.
+  EXPECT_EQ(DID_GetPatternBrush(ctx, &big, 8, 0, 16, 0, nullptr, 0, &out), 0);
+  EXPECT_EQ(UT_LastError, DID_ERR_PATTERN_CELL);
+  small.image->Width = 0;
+  EXPECT_EQ(DID_GetPatternBrush(ctx, &small, 8, 0, 0, 8, nullptr, 0, &out), 0);
+  EXPECT_EQ(UT_LastError, DID_ERR_PATTERN_IMAGE);
+  small.image->Width = 4;
+  for (OB_PatternEntry* e : {&two, &big, &small}) IMG_DestroyImage(e->image);
+}
+
+TEST(DidKinds, CellArrayRastersHalfOutsideTheDeviceKeepTheirCellsInPlace) {
+  // 4 x 2 cells of 10 x 10 world units hanging over the right edge: only the
+  // cells on the device are drawn, each where it lies.
+  const std::vector<uint32_t> values = {kRed, kGreen, kBlue, 0x123456,
+                                        kRed, kGreen, kBlue, 0x123456};
+  Device d;
+  DID_Context* ctx = d.ctx();
+  Cells c(MakeImage(IMG_FMT_RGB24, 4, 2, values), {100, 70, 0}, {140, 70, 0}, {140, 50, 0}, 4, 2);
+  ASSERT_EQ(DID_DrawCellArrayRaster(ctx, &c.record), 1);
+  int seen = 0;
+  for (int k = 0; k < 4; ++k) {
+    double x, y;
+    DID_ApplyTransform(ctx->current, 100 + 10 * k + 5, 65, &x, &y);
+    if (x < 0 || x >= ctx->deviceWidth) continue;
+    ++seen;
+    EXPECT_EQ(d.At(static_cast<int>(x), static_cast<int>(y)), values[k]) << "cell " << k;
+  }
+  EXPECT_EQ(seen, 2);
+}
