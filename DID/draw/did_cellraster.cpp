@@ -109,10 +109,32 @@ int DID_DrawCellArrayRaster(DID_Context* ctx, HV_CellArrayObject* record) {
                                                                                      : -1;
     used = &transparency;
   }
+  int x = DID_RoundToDevice(lpx), y = DID_RoundToDevice(lpy);
+  int w = DID_RoundToDevice(lqx) - x + 1, h = DID_RoundToDevice(lqy) - y + 1;
+  if (b == 0 && c == 0 && a > 0 && d > 0) {
+    // Upright on the device: the raster's columns share the span from the
+    // first corner's pixel to the second's evenly. A cut by the device's
+    // edge inside a column starts (or ends) the source at that whole
+    // column and the drawing at the column's own edge beyond the device,
+    // which clips it; rounding the cut's raster position instead moved
+    // the cells next to a cut left or top edge by up to half a cell.
+    auto span = [](double from, double to, double low, double high, int count, double* first,
+                   double* last, int* at, int* size) {
+      const int start = DID_RoundToDevice(from);
+      const double cell = (DID_RoundToDevice(to) - start + 1.0) / count;
+      const int k0 = std::clamp(static_cast<int>(std::floor((low - start) / cell)), 0, count - 1);
+      const int k1 =
+          std::clamp(static_cast<int>(std::ceil((high + 1 - start) / cell)) - 1, k0, count - 1);
+      *first = k0;
+      *last = k1;
+      *at = start + static_cast<int>(std::lround(k0 * cell));
+      *size = start + static_cast<int>(std::lround((k1 + 1) * cell)) - *at;
+    };
+    span(px, qx, DID_RoundToDevice(lpx), DID_RoundToDevice(lqx), width, &i1, &i2, &x, &w);
+    span(py, qy, DID_RoundToDevice(lpy), DID_RoundToDevice(lqy), height, &j1, &j2, &y, &h);
+  }
   g.rasterX = static_cast<int32_t>(i1);
   g.rasterY = static_cast<int32_t>(j1);
-  const int x = DID_RoundToDevice(lpx), y = DID_RoundToDevice(lpy);
-  const int w = DID_RoundToDevice(lqx) - x + 1, h = DID_RoundToDevice(lqy) - y + 1;
   if (DID_DrawRaster(ctx, raster, i1, j1, i2, j2, x, y, w, h, used) != 1) return done(0);
   DID_DrawCellArrayOutline(ctx, record, 1);
   return done(1);

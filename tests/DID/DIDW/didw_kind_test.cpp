@@ -575,3 +575,34 @@ TEST(DidKinds, CellArrayRastersHalfOutsideTheDeviceKeepTheirCellsInPlace) {
   }
   EXPECT_EQ(seen, 2);
 }
+
+TEST(DidKinds, CellArrayRastersCutAtTheLeftEdgeKeepTheirCellsInPlace) {
+  // 4 x 2 cells of 10 x 10 world units starting 20 units left of the
+  // device, and the same hanging over the top: the cells on the device are
+  // drawn where they lie, the parts of cells next to the cut included.
+  const std::vector<uint32_t> values = {kRed, kGreen, kBlue, 0x123456,
+                                        kRed, kGreen, kBlue, 0x123456};
+  struct Case {
+    OB_Point c1, c3, c2;
+  } cases[] = {{{-20, 70, 0}, {20, 70, 0}, {20, 50, 0}}, {{-25, 70, 0}, {15, 70, 0}, {15, 50, 0}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.c1.x);
+    Device d;
+    DID_Context* ctx = d.ctx();
+    Cells c(MakeImage(IMG_FMT_RGB24, 4, 2, values), k.c1, k.c3, k.c2, 4, 2);
+    ASSERT_EQ(DID_DrawCellArrayRaster(ctx, &c.record), 1);
+    int seen = 0;
+    for (int cell = 0; cell < 4; ++cell) {
+      // Each cell's middle and the points a quarter of a cell either side.
+      for (double f : {2.5, 5.0, 7.5}) {
+        double x, y;
+        DID_ApplyTransform(ctx->current, k.c1.x + 10 * cell + f, 65, &x, &y);
+        if (x < 0 || x >= ctx->deviceWidth) continue;
+        ++seen;
+        EXPECT_EQ(d.At(static_cast<int>(x), static_cast<int>(y)), values[cell])
+            << "cell " << cell << " at " << f;
+      }
+    }
+    EXPECT_GE(seen, 5);
+  }
+}
