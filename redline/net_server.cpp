@@ -67,18 +67,12 @@ std::string Lower(std::string text) {
 
 // Percent-encodes all but the unreserved characters (and '/' when asked).
 std::string Encode(const std::string& text, bool keepSlash) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || std::strchr("-._~", c) || (keepSlash && c == '/')) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  if (keepSlash)
+    return InetPercentEncode(text, [](unsigned char c) {
+      return std::isalnum(c) || std::strchr("-._~/", c) != nullptr;
+    });
+  return InetPercentEncode(
+      text, [](unsigned char c) { return std::isalnum(c) || std::strchr("-._~", c) != nullptr; });
 }
 
 // The host program's file name, at most 128 characters: the agent name.

@@ -89,7 +89,7 @@ bool MagnifierTool(OB_Window* window) {
   return AP_GetToolMode(window) == 6;
 }
 
-// A command of the window waits for input in its modal loop (a point
+// A command of the window is taking input in its modal loop (a point
 // prompt such as pan's, the interactive zoom): a right press there is the
 // loop's cancel, which ends the command.
 bool WaitingForInput(OB_Window* window) {

@@ -55,11 +55,11 @@ bool InetHasControl(const char* text) {
   return false;
 }
 
-std::string InetEscapeUnsafe(const std::string& text, bool escapeBackslash) {
+std::string InetPercentEncode(const std::string& text, bool (*keep)(unsigned char c)) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    if (c > 0x20 && c < 0x7F && !std::strchr("\"<>^`{|}", c) && !(escapeBackslash && c == '\\')) {
+    if (keep(c)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -68,6 +68,16 @@ std::string InetEscapeUnsafe(const std::string& text, bool escapeBackslash) {
     }
   }
   return out;
+}
+
+// A byte that may stand in an address as written.
+static bool SafeInAddress(unsigned char c) {
+  return c > 0x20 && c < 0x7F && !std::strchr("\"<>^`{|}", c);
+}
+
+std::string InetEscapeUnsafe(const std::string& text, bool escapeBackslash) {
+  if (!escapeBackslash) return InetPercentEncode(text, SafeInAddress);
+  return InetPercentEncode(text, [](unsigned char c) { return c != '\\' && SafeInAddress(c); });
 }
 
 int InetJudgeAddress(const char* text, const char* base, unsigned rules, InetAddress* out) {
@@ -81,7 +91,8 @@ int InetJudgeAddress(const char* text, const char* base, unsigned rules, InetAdd
   if (base != nullptr &&
       api->url_set(handle.u, CURLUPART_URL, InetEscapeUnsafe(base, false).c_str(), 0) != CURLUE_OK)
     return INET_ADDR_UNREADABLE;
-  const CURLUcode set = api->url_set(handle.u, CURLUPART_URL, InetEscapeUnsafe(text, false).c_str(), 0);
+  const CURLUcode set =
+      api->url_set(handle.u, CURLUPART_URL, InetEscapeUnsafe(text, false).c_str(), 0);
   if (set == CURLUE_UNSUPPORTED_SCHEME) return INET_ADDR_BAD_SCHEME;
   if (set != CURLUE_OK) return INET_ADDR_UNREADABLE;
   InetAddress a;

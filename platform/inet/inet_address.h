@@ -69,6 +69,9 @@ std::string InetAddressWithLogin(const InetAddress& address, const char* user,
 // Whether a text (null counts as none) holds a control character.
 bool InetHasControl(const char* text);
 
+// The text with every byte that `keep` refuses written as %XX.
+std::string InetPercentEncode(const std::string& text, bool (*keep)(unsigned char c));
+
 // Blanks, quotes, bytes from 0x80 and the like percent-encoded, as they are
 // sent: they may stand in a name but not in an address as written. Every
 // other byte stays, so that separators and escapes the caller wrote keep

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/inet/inet_address.h"
+
 // Tests of other folders point this at tests/platform/inet/inet_servers.py.
 #ifndef PW_INET_SERVERS_SCRIPT
 #define PW_INET_SERVERS_SCRIPT PW_TEST_SOURCE_DIR "/inet_servers.py"
@@ -22,18 +24,7 @@ namespace pwtest {
 // Percent-encodes everything but letters and digits, for an address in a
 // query ("redirect-to=").
 inline std::string Encoded(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return InetPercentEncode(text, [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
 class LoopbackServer {
